@@ -1,0 +1,80 @@
+#include "engine/Parameters.h"
+
+NonAutomatableParameter::NonAutomatableParameter(const juce::String& parameterID, const juce::String& name,
+                                                 juce::NormalisableRange<float> range, float defaultValue,
+                                                 const juce::String& label, Category category,
+                                                 std::function<juce::String(float, int)> valueToText,
+                                                 std::function<float(const juce::String&)> textToValue)
+    : juce::AudioParameterFloat(juce::ParameterID { parameterID, Parameters::versionHint }, name, range, defaultValue,
+                                label, category, std::move(valueToText), std::move(textToValue))
+{
+}
+
+NonAutomatableParameterBool::NonAutomatableParameterBool(const juce::String& parameterID, const juce::String& name,
+                                                         bool defaultValue, const juce::String& label,
+                                                         std::function<juce::String(bool, int)> valueToText,
+                                                         std::function<bool(const juce::String&)> textToValue)
+    : juce::AudioParameterBool(juce::ParameterID { parameterID, Parameters::versionHint }, name, defaultValue, label,
+                               std::move(valueToText), std::move(textToValue))
+{
+}
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+juce::NormalisableRange<float> linear(float minimum, float maximum, float step)
+{
+    return { minimum, maximum, step };
+}
+
+void addSwitch(Layout& layout, const char* id, const char* name, bool defaultValue)
+{
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID { id, Parameters::versionHint },
+                                                          name, defaultValue));
+}
+
+void addHandSet(Layout& layout, const char* id, const char* name, float minimum, float maximum, float step,
+                float defaultValue)
+{
+    layout.add(std::make_unique<NonAutomatableParameter>(id, name, linear(minimum, maximum, step), defaultValue));
+}
+
+void addStaticSwitch(Layout& layout, const char* id, const char* name, bool defaultValue)
+{
+    layout.add(std::make_unique<NonAutomatableParameterBool>(id, name, defaultValue));
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout Parameters::createLayout()
+{
+    Layout layout;
+    addSwitch(layout, "bypass", "Bypass", false);
+    addSwitch(layout, "noise_reduction_enabled", "Enable Noise Reduction", true);
+    addSwitch(layout, "compression_enabled", "Enable Compression", true);
+    addSwitch(layout, "eq_enabled", "Enable Equalizer", true);
+    addSwitch(layout, "limiter_enabled", "Enable Loudness Boost", true);
+    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "noise_reduction", versionHint },
+                                                           "Noise Reduction Amount", linear(0.0f, 50.0f, 1.0f), 12.0f));
+    addHandSet(layout, "eq_band1_freq", "EQ Band1 Frequency", 100.0f, 300.0f, 1.0f, 150.0f);
+    addHandSet(layout, "eq_band2_freq", "EQ Band2 Frequency", 300.0f, 3000.0f, 1.0f, 800.0f);
+    addHandSet(layout, "eq_band3_freq", "EQ Band3 Frequency", 3000.0f, 8000.0f, 1.0f, 6000.0f);
+    addHandSet(layout, "eq_band1_gain", "EQ Band1 Gain", -15.0f, 5.0f, 0.01f, 0.0f);
+    addHandSet(layout, "eq_band2_gain", "EQ Band2 Gain", -15.0f, 5.0f, 0.01f, 0.0f);
+    addHandSet(layout, "eq_band3_gain", "EQ Band3 Gain", -15.0f, 5.0f, 0.01f, 0.0f);
+    addHandSet(layout, "eq_band1_quality", "EQ Band1 Q", 0.5f, 1.0f, 0.01f, 0.7f);
+    addHandSet(layout, "eq_band2_quality", "EQ Band2 Q", 0.5f, 8.0f, 0.01f, 0.7f);
+    addHandSet(layout, "eq_band3_quality", "EQ Band3 Q", 0.5f, 1.0f, 0.01f, 0.7f);
+    addHandSet(layout, "eq_makeup", "EQ Make-Up", 0.0f, 12.0f, 0.01f, 0.0f);
+    addStaticSwitch(layout, "eq_static", "EQ Static Mode", false);
+    addHandSet(layout, "compressor_ratio", "Compressor Ratio", 1.0f, 6.0f, 0.01f, 1.0f);
+    addHandSet(layout, "compressor_threshold", "Compressor Threshold", -80.0f, 0.0f, 0.1f, -15.0f);
+    addHandSet(layout, "compressor_knee", "Compressor Knee", 2.0f, 50.0f, 1.0f, 32.0f);
+    addHandSet(layout, "compressor_attack", "Compressor Attack", 1.0f, 500.0f, 0.1f, 20.0f);
+    addHandSet(layout, "compressor_release", "Compressor Release", 1.0f, 500.0f, 0.1f, 100.0f);
+    addStaticSwitch(layout, "compressor_static", "Compressor Static Mode", false);
+    addHandSet(layout, "loudness_gain", "Loudness Boost Gain", -30.0f, 30.0f, 0.1f, 0.0f);
+    addHandSet(layout, "loudness_lufs", "Loudness Boost Target LUFS", -30.0f, -12.0f, 0.1f, -18.0f);
+    addStaticSwitch(layout, "loudness_static", "Loudness Boost Static Mode", true);
+    return layout;
+}

@@ -1,0 +1,254 @@
+#include "engine/PluginProcessor.h"
+
+#include "engine/HostState.h"
+#include "engine/Parameters.h"
+#include "engine/SettingsFile.h"
+#include "ui/editor/PluginEditor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* versionText = "2.0.5";
+constexpr const char* versionAttribute = "current_version";
+} // namespace
+
+Orvalis2AudioProcessor::Orvalis2AudioProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterTree(*this, nullptr, "Orvalis2", Parameters::createLayout()),
+      uiContext(parameterTree),
+      autoEQProcessor((uiContext.userSettings.setStorageParameters(SettingsFile::makeOptions()), uiContext.autoEQContext)),
+      compressorProcessor(uiContext.compressorContext),
+      limiterProcessor(uiContext.limiterContext),
+      noiseReductionProcessor(uiContext.noiseReductionContext)
+{
+    bypassValue = parameterTree.getRawParameterValue("bypass");
+}
+
+Orvalis2AudioProcessor::~Orvalis2AudioProcessor()
+{
+    if (auto* editor = getActiveEditor())
+    {
+        editorBeingDeleted(editor);
+        delete editor;
+    }
+}
+
+const juce::String Orvalis2AudioProcessor::getName() const { return "Orvalis2"; }
+
+void Orvalis2AudioProcessor::releaseResources() {}
+
+void Orvalis2AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+
+double Orvalis2AudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool Orvalis2AudioProcessor::acceptsMidi() const { return false; }
+bool Orvalis2AudioProcessor::producesMidi() const { return false; }
+bool Orvalis2AudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorParameter* Orvalis2AudioProcessor::getBypassParameter() const
+{
+    return parameterTree.getParameter("bypass");
+}
+
+juce::AudioProcessorEditor* Orvalis2AudioProcessor::createEditor()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel.get());
+    return new Orvalis2AudioProcessorEditor(*this);
+}
+
+bool Orvalis2AudioProcessor::hasEditor() const { return true; }
+int Orvalis2AudioProcessor::getNumPrograms() { return 1; }
+int Orvalis2AudioProcessor::getCurrentProgram() { return 0; }
+void Orvalis2AudioProcessor::setCurrentProgram(int) {}
+const juce::String Orvalis2AudioProcessor::getProgramName(int) { return "Default"; }
+void Orvalis2AudioProcessor::changeProgramName(int, const juce::String&) {}
+
+bool Orvalis2AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int numChannels = getTotalNumOutputChannels();
+    const int chunk = std::clamp(maximumExpectedSamplesPerBlock, 0, maxChunkLength);
+    const auto sampleRateFloat = static_cast<float>(sampleRate);
+
+    uiContext.autoEQContext.sampleRate = sampleRateFloat;
+    chunkBuffer.setSize(numChannels, chunk, false, false, true);
+
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(chunk),
+                                        static_cast<juce::uint32>(numChannels) };
+    autoEQProcessor.prepare(spec);
+    noiseReductionProcessor.prepare(spec);
+    uiContext.noiseReductionContext.prepare(sampleRateFloat);
+    uiContext.noiseReductionContext.sampleRate = sampleRateFloat;
+    uiContext.noiseReductionContext.fftSize = static_cast<float>(noiseReductionProcessor.fftSize);
+    limiterProcessor.prepare(spec);
+    compressorProcessor.prepare(spec);
+    vadProcessor.numChannels = numChannels;
+    vadProcessor.analyzer.prepare(1024, numChannels, sampleRate);
+    outputLUFSProcessor.prepare(spec);
+
+    for (int i = 0; i < 256; ++i)
+    {
+        vadProcessor.analyzer.sampleFrame.fill(0.0f);
+        vadProcessor.analyzer.pushSingleSample(vadProcessor.analyzer.sampleFrame);
+    }
+
+    setLatencySamples(noiseReductionProcessor.fftSize);
+}
+
+void Orvalis2AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear(channel, 0, buffer.getNumSamples());
+
+    const int total = buffer.getNumSamples();
+    const int chunkLength = chunkBuffer.getNumSamples();
+    if (total == 0 || chunkLength == 0)
+        return;
+
+    const int channels = std::min(buffer.getNumChannels(), chunkBuffer.getNumChannels());
+    for (int start = 0; start < total; start += chunkLength)
+    {
+        const int n = std::min(total - start, chunkLength);
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            chunkBuffer.copyFrom(channel, 0, buffer, channel, start, n);
+            // A non-finite sample would latch into every filter and estimator.
+            auto* samples = chunkBuffer.getWritePointer(channel);
+            for (int i = 0; i < n; ++i)
+                if (! std::isfinite(samples[i]))
+                    samples[i] = 0.0f;
+        }
+        processChunk(n);
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.copyFrom(channel, start, chunkBuffer, channel, 0, n);
+    }
+}
+
+void Orvalis2AudioProcessor::processChunk(int numSamples)
+{
+    const float bypass = bypassValue->load();
+    juce::dsp::AudioBlock<float> block(chunkBuffer.getArrayOfWritePointers(),
+                                       static_cast<size_t>(chunkBuffer.getNumChannels()), 0,
+                                       static_cast<size_t>(numSamples));
+    juce::dsp::ProcessContextReplacing<float> context(block);
+
+    auto& analyzer = vadProcessor.analyzer;
+    const int analyzerChannels = std::min(analyzer.numChannels, chunkBuffer.getNumChannels());
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int channel = 0; channel < analyzerChannels; ++channel)
+            analyzer.sampleFrame[static_cast<size_t>(channel)] = chunkBuffer.getSample(channel, i);
+        analyzer.pushSingleSample(analyzer.sampleFrame);
+    }
+    smoothSpeechProbability(analyzer.speechProbability);
+
+    auto& noiseContext = uiContext.noiseReductionContext;
+    if (noiseContext.resetRequested.load())
+    {
+        noiseReductionProcessor.reset();
+        noiseContext.resetRequested = false;
+    }
+
+    std::array<float*, 2> channelData {};
+    for (int channel = 0; channel < std::min(chunkBuffer.getNumChannels(), 2); ++channel)
+        channelData[static_cast<size_t>(channel)] = chunkBuffer.getWritePointer(channel);
+    noiseReductionProcessor.processSamples(channelData.data(), numSamples);
+
+    compressorProcessor.process(context);
+    autoEQProcessor.process(context);
+    limiterProcessor.process(context);
+
+    auto& limiterContext = uiContext.limiterContext;
+    if (uiContext.speechProbability.load() > 0.75f && bypass <= 0.5f)
+    {
+        outputLUFSProcessor.process(context);
+        limiterContext.outputShortTermLoudness = outputLUFSProcessor.getShortTermLufs();
+    }
+    else
+    {
+        limiterContext.outputShortTermLoudness = -80.0f;
+    }
+    limiterContext.newLoudnessAvailable = true;
+}
+
+void Orvalis2AudioProcessor::smoothSpeechProbability(float probability)
+{
+    const float previous = uiContext.speechProbability.load();
+    const double smoothed = probability > previous
+                                ? static_cast<double>(previous) * 0.6 + static_cast<double>(probability) * 0.4
+                                : static_cast<double>(previous) * 0.8 + static_cast<double>(probability) * 0.2;
+    const auto value = static_cast<float>(smoothed);
+    uiContext.speechProbability = value;
+    uiContext.limiterContext.speechProbability = value;
+    uiContext.compressorContext.speechProbability = value;
+    uiContext.autoEQContext.speechProbability = value;
+}
+
+void Orvalis2AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    const auto state = parameterTree.copyState();
+    auto xml = state.createXml();
+    if (currentVersion.isEmpty())
+        currentVersion = versionText;
+    xml->setAttribute(versionAttribute, currentVersion);
+    destData.reset();
+    copyXmlToBinary(*xml, destData);
+}
+
+void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    auto& eq = uiContext.autoEQContext;
+    auto& compressor = uiContext.compressorContext;
+    auto& limiter = uiContext.limiterContext;
+    eq.isRestoringState = true;
+    compressor.isRestoringState = true;
+    limiter.isRestoringState = true;
+
+    if (auto xml = HostState::decode(data, sizeInBytes))
+    {
+        if (xml->getTagName().equalsIgnoreCase(parameterTree.state.getType().toString()))
+        {
+            HostState::keepPresentValuesForInvalidEntries(*xml, parameterTree);
+            auto restored = juce::ValueTree::fromXml(*xml);
+            if (! restored.hasType(parameterTree.state.getType()))
+            {
+                juce::ValueTree renamed(parameterTree.state.getType());
+                renamed.copyPropertiesAndChildrenFrom(restored, nullptr);
+                restored = renamed;
+            }
+            parameterTree.replaceState(restored);
+            // Listeners are not told of values equal to the present ones.
+            reloadModuleParameters();
+        }
+        const auto version = xml->getStringAttribute(versionAttribute);
+        if (version.isNotEmpty())
+            currentVersion = version;
+    }
+
+    eq.isRestoringState = false;
+    compressor.isRestoringState = false;
+    limiter.isRestoringState = false;
+}
+
+void Orvalis2AudioProcessor::reloadModuleParameters()
+{
+    autoEQProcessor.reloadParameters();
+    compressorProcessor.reloadParameters();
+    limiterProcessor.reloadParameters();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Orvalis2AudioProcessor();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "auto_eq/AutoEQProcessor.h"
+#include "engine/CompressorProcessor.h"
+#include "engine/LimiterProcessor.h"
+#include "engine/LUFSProcessor.h"
+#include "engine/UIContext.h"
+#include "noise_reduction/NoiseReductionProcessor.h"
+#include "ui/kit/QuarvelLookandFeel.h"
+#include "vad/VADProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class Orvalis2AudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int maxChunkLength = 64;
+
+    Orvalis2AudioProcessor();
+    ~Orvalis2AudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
+    UIContext& getUIContext() noexcept { return uiContext; }
+    const juce::String& getCurrentVersion() const noexcept { return currentVersion; }
+    int getChunkLength() const noexcept { return chunkBuffer.getNumSamples(); }
+
+private:
+    void processChunk(int numSamples);
+    void smoothSpeechProbability(float probability);
+    void reloadModuleParameters();
+
+    juce::AudioProcessorValueTreeState parameterTree;
+    UIContext uiContext;
+    AutoEQProcessor autoEQProcessor;
+    CompressorProcessor compressorProcessor;
+    LimiterProcessor limiterProcessor;
+    NoiseReductionProcessor noiseReductionProcessor;
+    VADProcessor vadProcessor;
+    LUFSProcessor outputLUFSProcessor;
+    juce::SharedResourcePointer<QuarvelLookandFeel> lookAndFeel;
+    juce::AudioBuffer<float> chunkBuffer;
+    juce::String currentVersion;
+
+    std::atomic<float>* bypassValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Orvalis2AudioProcessor)
+};

@@ -1,0 +1,194 @@
+// Offline renderer: runs the plug-in over a WAV file in host-sized blocks
+// and writes the result, aligned with the input (the latency is removed).
+
+#include "RenderOptions.h"
+#include "engine/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace
+{
+struct Levels
+{
+    double peak = 0.0;
+    double sumSquares = 0.0;
+    juce::int64 count = 0;
+
+    void add(const juce::AudioBuffer<float>& buffer, int start, int numSamples)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = start; i < start + numSamples; ++i)
+            {
+                const double sample = buffer.getSample(channel, i);
+                peak = std::max(peak, std::abs(sample));
+                sumSquares += sample * sample;
+                ++count;
+            }
+    }
+
+    static juce::String decibels(double value)
+    {
+        return value > 1.0e-10 ? juce::String(juce::Decibels::gainToDecibels(value), 1) + " dBFS" : "silent";
+    }
+
+    juce::String describe() const
+    {
+        const double rms = count > 0 ? std::sqrt(sumSquares / static_cast<double>(count)) : 0.0;
+        return "peak " + decibels(peak) + ", rms " + decibels(rms);
+    }
+};
+
+class ProgressBar
+{
+public:
+    ProgressBar(juce::int64 totalToUse, bool enabled) : total(totalToUse), active(enabled) {}
+
+    void show(juce::int64 done)
+    {
+        if (! active)
+            return;
+        const int percent = static_cast<int>(100 * done / std::max<juce::int64>(total, 1));
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        const int filled = percent * width / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+                     std::string(static_cast<size_t>(width - filled), ' ').c_str(), percent);
+        if (percent == 100)
+            std::fprintf(stderr, "\n");
+        std::fflush(stderr);
+    }
+
+private:
+    static constexpr int width = 40;
+    juce::int64 total;
+    bool active;
+    int lastPercent = -1;
+};
+
+int fail(const juce::String& message)
+{
+    std::cerr << "orvalis2-render: " << message << std::endl;
+    return 1;
+}
+
+void applySettings(Orvalis2AudioProcessor& processor, const RenderOptions& options)
+{
+    for (const auto& setting : options.settings)
+    {
+        auto* parameter = processor.getParameterTree().getParameter(setting.id);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(setting.value));
+        parameter->endChangeGesture();
+    }
+}
+
+int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(options.input));
+    if (reader == nullptr)
+        return fail("cannot read \"" + options.input.getFullPathName() + "\" as an audio file");
+
+    const int numChannels = static_cast<int>(reader->numChannels);
+    if (numChannels < 1 || numChannels > 2)
+        return fail("only mono and stereo files are supported (this one has " + juce::String(numChannels)
+                    + " channels)");
+    const juce::int64 length = reader->lengthInSamples;
+    const double sampleRate = reader->sampleRate;
+
+    const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    if (! processor.setBusesLayout({ { layout }, { layout } }))
+        return fail("the plug-in refused a " + layout.getDescription() + " layout");
+    processor.setRateAndBufferSizeDetails(sampleRate, options.blockSize);
+    processor.setNonRealtime(true);
+    processor.prepareToPlay(sampleRate, options.blockSize);
+    applySettings(processor, options);
+    const int latency = processor.getLatencySamples();
+
+    options.output.deleteFile();
+    std::unique_ptr<juce::FileOutputStream> stream(options.output.createOutputStream());
+    if (stream == nullptr)
+        return fail("cannot write \"" + options.output.getFullPathName() + "\"");
+    juce::WavAudioFormat wav;
+    const int bitsPerSample = std::clamp(static_cast<int>(reader->bitsPerSample), 16, 32);
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return fail("cannot write a WAV file with " + juce::String(bitsPerSample) + " bits");
+    stream.release();
+
+    juce::AudioBuffer<float> block(numChannels, options.blockSize);
+    juce::MidiBuffer midi;
+    Levels inputLevels, outputLevels;
+    ProgressBar progress(length + latency, ! options.quiet && length > static_cast<juce::int64>(sampleRate * 30.0));
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    // Run the input, then as many zeros as the latency, and drop the first
+    // `latency` output samples.
+    juce::int64 toSkip = latency;
+    for (juce::int64 position = 0; position < length + latency; position += options.blockSize)
+    {
+        const int n = static_cast<int>(std::min<juce::int64>(options.blockSize, length + latency - position));
+        block.clear();
+        const int fromFile = static_cast<int>(std::clamp<juce::int64>(length - position, 0, n));
+        if (fromFile > 0)
+        {
+            reader->read(&block, 0, fromFile, position, true, numChannels > 1);
+            inputLevels.add(block, 0, fromFile);
+        }
+        juce::AudioBuffer<float> view(block.getArrayOfWritePointers(), numChannels, n);
+        processor.processBlock(view, midi);
+
+        const int skip = static_cast<int>(std::min<juce::int64>(toSkip, n));
+        toSkip -= skip;
+        if (n > skip)
+        {
+            outputLevels.add(block, skip, n - skip);
+            writer->writeFromAudioSampleBuffer(block, skip, n - skip);
+        }
+        progress.show(position + n);
+    }
+    writer.reset();
+
+    const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    const double duration = static_cast<double>(length) / sampleRate;
+    if (! options.quiet)
+    {
+        std::cout << "Orvalis2 offline render\n"
+                  << "  input      " << options.input.getFullPathName() << "\n"
+                  << "  output     " << options.output.getFullPathName() << "\n"
+                  << "  format     " << sampleRate << " Hz, " << numChannels << " channel(s), "
+                  << juce::String(duration, 2) << " s\n"
+                  << "  blocks     " << options.blockSize << " samples; latency " << latency
+                  << " samples removed\n";
+        for (const auto& setting : options.settings)
+            std::cout << "  set        " << setting.id << " = " << setting.value << "\n";
+        std::cout << "  input      " << inputLevels.describe() << "\n"
+                  << "  output     " << outputLevels.describe() << "\n"
+                  << "  time       " << juce::String(seconds, 2) << " s ("
+                  << juce::String(seconds > 0.0 ? duration / seconds : 0.0, 1) << " x real time)" << std::endl;
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add(juce::String::fromUTF8(argv[i]));
+
+    Orvalis2AudioProcessor processor;
+    const auto parsed = parseRenderOptions(arguments, processor.getParameterTree());
+    if (! parsed.options)
+        return fail(parsed.error);
+    if (! parsed.options->input.existsAsFile())
+        return fail("no such file \"" + parsed.options->input.getFullPathName() + "\"");
+    return render(*parsed.options, processor);
+}
