@@ -1,0 +1,176 @@
+#include "engine/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock save(Orvalis2AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+void restore(Orvalis2AudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+void set(Orvalis2AudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.getParameterTree().getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+float valueOf(Orvalis2AudioProcessor& processor, const char* id)
+{
+    return processor.getParameterTree().getRawParameterValue(id)->load();
+}
+
+juce::MemoryBlock blockFromText(const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    const auto utf8 = xml.toUTF8();
+    const auto length = static_cast<juce::uint32>(utf8.sizeInBytes() - 1);
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(length));
+    out.write(utf8.getAddress(), length);
+    out.writeByte(0);
+    return block;
+}
+
+juce::String stateText(const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8,
+                                  static_cast<int>(block.getSize()) - 9);
+}
+} // namespace
+
+TEST(HostState, BlockLayoutAndVersionStamp)
+{
+    Orvalis2AudioProcessor processor;
+    EXPECT_TRUE(processor.getCurrentVersion().isEmpty());
+    const auto block = save(processor);
+    EXPECT_EQ(processor.getCurrentVersion(), "2.0.5");
+
+    const auto* bytes = static_cast<const juce::uint8*>(block.getData());
+    ASSERT_GT(block.getSize(), 9u);
+    EXPECT_EQ((std::vector<int> { bytes[0], bytes[1], bytes[2], bytes[3] }), (std::vector<int> { 0x56, 0x43, 0x32, 0x21 }));
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), block.getSize() - 9);
+    EXPECT_EQ(bytes[block.getSize() - 1], 0);
+
+    const auto text = stateText(block);
+    EXPECT_FALSE(text.containsAnyOf("\r\n"));
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Orvalis2"));
+    auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getStringAttribute("current_version"), "2.0.5");
+    EXPECT_EQ(xml->getNumChildElements(), 26);
+    EXPECT_EQ(xml->getChildElement(0)->getTagName(), "PARAM");
+}
+
+TEST(HostState, RoundTripRestoresEveryValue)
+{
+    Orvalis2AudioProcessor source;
+    const std::pair<const char*, float> edits[] = {
+        { "bypass", 1 }, { "noise_reduction", 31 }, { "eq_band2_freq", 1234 }, { "compressor_threshold", -42.5f },
+        { "compressor_static", 1 }, { "loudness_gain", 7.5f }, { "loudness_static", 0 }, { "eq_band2_quality", 5.25f },
+    };
+    for (const auto& [id, value] : edits)
+        set(source, id, value);
+    const auto block = save(source);
+
+    Orvalis2AudioProcessor target;
+    restore(target, block);
+    for (auto* parameter : source.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*>(parameter)->getParameterID();
+        EXPECT_FLOAT_EQ(valueOf(target, id.toRawUTF8()), valueOf(source, id.toRawUTF8())) << id;
+    }
+    EXPECT_EQ(target.getCurrentVersion(), "2.0.5");
+}
+
+TEST(HostState, AcceptedVariants)
+{
+    Orvalis2AudioProcessor processor;
+    const struct
+    {
+        const char* xml;
+        float expectedNoiseReduction;
+        const char* expectedVersion;
+    } cases[] = {
+        // Tag compared ignoring case; missing parameters keep their values.
+        { R"(<ORVALIS2 current_version="1.9.0"><PARAM id="noise_reduction" value="20"/></ORVALIS2>)", 20, "1.9.0" },
+        // No stamp, or an empty one, keeps the present version.
+        { R"(<Orvalis2><PARAM id="noise_reduction" value="21"/></Orvalis2>)", 21, "1.9.0" },
+        { R"(<Orvalis2 current_version=""><PARAM id="noise_reduction" value="22"/></Orvalis2>)", 22, "1.9.0" },
+        // Another tag changes no parameter, but its stamp is taken.
+        { R"(<Other current_version="3.0.0"><PARAM id="noise_reduction" value="40"/></Other>)", 22, "3.0.0" },
+        // Values that are not finite numbers are ignored one by one.
+        { R"(<Orvalis2><PARAM id="noise_reduction" value="nan"/></Orvalis2>)", 22, "3.0.0" },
+        { R"(<Orvalis2><PARAM id="noise_reduction" value="inf"/></Orvalis2>)", 22, "3.0.0" },
+        { R"(<Orvalis2><PARAM id="noise_reduction" value="1e999"/></Orvalis2>)", 22, "3.0.0" },
+        { R"(<Orvalis2><PARAM id="noise_reduction" value="loud"/></Orvalis2>)", 22, "3.0.0" },
+        // Out-of-range values are clamped by the parameter.
+        { R"(<Orvalis2><PARAM id="noise_reduction" value="500"/></Orvalis2>)", 50, "3.0.0" },
+    };
+    for (const auto& c : cases)
+    {
+        restore(processor, blockFromText(c.xml));
+        EXPECT_FLOAT_EQ(valueOf(processor, "noise_reduction"), c.expectedNoiseReduction) << c.xml;
+        EXPECT_EQ(processor.getCurrentVersion(), c.expectedVersion) << c.xml;
+    }
+    // The saved tree keeps its own type whatever case the restored tag had.
+    EXPECT_TRUE(stateText(save(processor)).contains("<Orvalis2 "));
+}
+
+TEST(HostState, MalformedBlocksChangeNothing)
+{
+    Orvalis2AudioProcessor reference;
+    set(reference, "noise_reduction", 33);
+    const auto valid = save(reference);
+    const auto* validBytes = static_cast<const char*>(valid.getData());
+
+    auto withLength = [&](juce::int32 length) {
+        juce::MemoryBlock block(valid);
+        juce::ByteOrder::littleEndianInt(block.getData());
+        auto* lengthField = static_cast<char*>(block.getData()) + 4;
+        for (int i = 0; i < 4; ++i)
+            lengthField[i] = static_cast<char>((static_cast<juce::uint32>(length) >> (8 * i)) & 0xff);
+        return block;
+    };
+    auto withMagic = [&](juce::uint8 first) {
+        juce::MemoryBlock block(valid);
+        static_cast<juce::uint8*>(block.getData())[0] = first;
+        return block;
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "8 bytes", juce::MemoryBlock(validBytes, 8) },
+        { "truncated text", juce::MemoryBlock(validBytes, valid.getSize() / 2) },
+        { "other magic", withMagic(0x57) },
+        { "length 0", withLength(0) },
+        { "negative length", withLength(-5) },
+        { "not xml", blockFromText("this is not xml at all") },
+        { "unclosed xml", blockFromText("<Orvalis2><PARAM id=\"noise_reduction\" value=\"33\">") },
+    };
+
+    for (const auto& [name, block] : cases)
+    {
+        Orvalis2AudioProcessor processor;
+        set(processor, "noise_reduction", 5);
+        restore(processor, block);
+        EXPECT_FLOAT_EQ(valueOf(processor, "noise_reduction"), 5) << name;
+        EXPECT_TRUE(processor.getCurrentVersion().isEmpty()) << name;
+    }
+
+    Orvalis2AudioProcessor processor;
+    processor.setStateInformation(nullptr, 100);
+    EXPECT_FLOAT_EQ(valueOf(processor, "noise_reduction"), 12);
+
+    // A length field larger than the block is clipped to the bytes present.
+    restore(processor, withLength(1 << 30));
+    EXPECT_FLOAT_EQ(valueOf(processor, "noise_reduction"), 33);
+}
