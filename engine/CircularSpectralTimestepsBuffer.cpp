@@ -1,0 +1,62 @@
+#include "engine/CircularSpectralTimestepsBuffer.h"
+
+#include <cmath>
+
+#include <juce_core/juce_core.h>
+
+template <typename T>
+CircularSpectralTimestepsBuffer<T>::CircularSpectralTimestepsBuffer(int numTimesteps, int numChannelsToUse)
+    : numChannels(numChannelsToUse),
+      timesteps((size_t)numTimesteps, std::vector<SpectralTimestep<T>>((size_t)numChannelsToUse))
+{
+}
+
+template <typename T>
+void CircularSpectralTimestepsBuffer<T>::setNumBins(int numBins)
+{
+    if (timesteps.empty() || numChannels <= 0)
+        return;
+
+    for (auto& row : timesteps)
+    {
+        for (auto& step : row)
+        {
+            step.magnitudes.resize((size_t)numBins);
+            step.phases.resize((size_t)numBins);
+            step.numBins = numBins;
+        }
+    }
+}
+
+template <typename T>
+void CircularSpectralTimestepsBuffer<T>::pushSpectra(const std::vector<std::vector<T>>& spectra)
+{
+    if (++writeIndex == (int)timesteps.size())
+        writeIndex = 0;
+
+    auto& row = timesteps[(size_t)writeIndex];
+    jassert(spectra.size() >= row.size());
+
+    for (size_t c = 0; c < row.size(); ++c)
+    {
+        auto& step = row[c];
+        const auto* spectrum = spectra[c].data();
+
+        for (int k = 0; k < step.numBins; ++k)
+        {
+            const T re = spectrum[2 * k];
+            const T im = spectrum[2 * k + 1];
+            step.magnitudes[(size_t)k] = std::sqrt(re * re + im * im);
+            step.phases[(size_t)k] = std::atan2(im, re);
+        }
+    }
+}
+
+template <typename T>
+int CircularSpectralTimestepsBuffer<T>::rowIndex(int age) const noexcept
+{
+    const int row = writeIndex - age;
+    return row < 0 ? row + (int)timesteps.size() : row;
+}
+
+template class CircularSpectralTimestepsBuffer<float>;

@@ -1,0 +1,97 @@
+#include "engine/STFTAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+
+float fillSquareRootHannWindow(std::vector<float>& window)
+{
+    // A symmetric Hann table of size + 1 points whose first size points form
+    // the periodic window.
+    const auto size = window.size();
+    std::vector<float> hann(size + 1);
+    juce::dsp::WindowingFunction<float>::fillWindowingTables(hann.data(), size + 1,
+                                                             juce::dsp::WindowingFunction<float>::hann, false);
+    float sum = 0.0f;
+
+    for (size_t n = 0; n < size; ++n)
+    {
+        window[n] = std::sqrt(hann[n]);
+        sum += window[n];
+    }
+
+    return sum;
+}
+
+template <typename T>
+void STFTAnalyzer<T>::prepare(int newFftSize, float newOverlap, int newNumChannels)
+{
+    jassert(juce::isPowerOfTwo(newFftSize) && newFftSize > 1);
+    jassert(newOverlap >= 0.0f && newOverlap < 1.0f);
+
+    if (newNumChannels != numChannels)
+    {
+        numChannels = newNumChannels;
+        frames.assign((size_t)numChannels, {});
+        spectra.assign((size_t)numChannels, {});
+        sampleFrame.resize((size_t)numChannels);
+    }
+
+    for (auto& frame : frames)
+        frame.resize((size_t)newFftSize);
+
+    for (auto& spectrum : spectra)
+        spectrum.resize(2 * (size_t)newFftSize);
+
+    window.resize((size_t)newFftSize);
+
+    fftSize = newFftSize;
+    overlap = newOverlap;
+    hopSize = (int)((float)fftSize * (1.0f - overlap));
+    overlapSize = (int)((float)fftSize * overlap);
+
+    fft = std::make_unique<juce::dsp::FFT>((int)std::log2((double)fftSize));
+
+    inputGain = 2.0f / fillSquareRootHannWindow(window);
+
+    writePosition = 0;
+    const std::vector<T> silence((size_t)numChannels, T(0));
+
+    for (int pushed = 0; (float)pushed < (float)fftSize * overlap; ++pushed)
+        pushSingleSample(silence.data());
+}
+
+template <typename T>
+void STFTAnalyzer<T>::pushSingleSample(const T* sample)
+{
+    if (writePosition == fftSize)
+    {
+        analyseFrame();
+
+        if (onFrame)
+            onFrame(&spectra);
+
+        for (auto& frame : frames)
+            std::copy(frame.begin() + hopSize, frame.begin() + hopSize + overlapSize, frame.begin());
+
+        writePosition = overlapSize;
+    }
+
+    for (size_t c = 0; c < frames.size(); ++c)
+        frames[c][(size_t)writePosition] = inputGain * sample[c];
+
+    ++writePosition;
+}
+
+template <typename T>
+void STFTAnalyzer<T>::analyseFrame()
+{
+    for (size_t c = 0; c < frames.size(); ++c)
+    {
+        auto* spectrum = spectra[c].data();
+        juce::FloatVectorOperations::multiply(spectrum, frames[c].data(), window.data(), fftSize);
+        std::fill(spectrum + fftSize, spectrum + 2 * fftSize, T(0));
+        fft->performRealOnlyForwardTransform(spectrum, false);
+    }
+}
+
+template class STFTAnalyzer<float>;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "engine/CircularSampleFramesBuffer.h"
+#include "engine/CircularSpectralTimestepsBuffer.h"
+#include "engine/STFTAnalyzer.h"
+
+// Short-time Fourier analysis, a spectral modification hook and windowed
+// overlap-add resynthesis, run in place over blocks of multichannel audio.
+//
+// Each analysis frame is stored in polar form in the time-step ring; a subclass
+// changes the sound by rewriting magnitudes (and phases) there in
+// modifySpectrum. Row rowIndex (timestepDelay) is then resynthesised. With the
+// spectrum left unchanged the output is the input delayed by
+// fftSize * overlap + fftSize * (1 - overlap) + timestepDelay * hopSize samples
+// (exactly fftSize at overlap 0.5 with no time-step delay) with unity gain.
+//
+// prepare allocates; processSamples, the frame callback and the base
+// modifySpectrum do not.
+template <typename T>
+class STFTProcessor
+{
+public:
+    // numTimesteps rows in the ring; resynthesis lies timestepDelay frames
+    // behind the newest (0 <= timestepDelay < numTimesteps).
+    explicit STFTProcessor(int numTimestepsToKeep = 1, int timestepDelayToUse = 0);
+    virtual ~STFTProcessor() = default;
+
+    // fftSize a power of two; blockSize the longest call processSamples will
+    // get. Rebuilds both rings and the transform, clears the overlap-add
+    // accumulators and primes analysis and output, so every later call returns
+    // as many samples as it is given.
+    virtual void prepare(int newFftSize, float newOverlap, int newNumChannels, int blockSize);
+
+    // Replaces numSamples samples of channelData[c], c < numChannels, by the
+    // output. numSamples is at most max (blockSize, fftSize) of the last prepare.
+    void processSamples(T* const* channelData, int numSamples);
+
+protected:
+    // Called once per analysis frame, inside processSamples, after row
+    // timesteps->writeIndex received the newest frame and before resynthesis.
+    // May rewrite the magnitudes and phases of any row, keeping their lengths.
+    virtual void modifySpectrum() {}
+
+    std::unique_ptr<CircularSpectralTimestepsBuffer<T>> timesteps;
+    const int numTimesteps;
+    const int timestepDelay;
+    int numChannels = -1;
+    STFTAnalyzer<T> analyzer;
+    T synthesisNormaliser = T(1);
+    std::vector<std::vector<T>> overlapAddBuffers;
+    std::vector<std::vector<T>> synthesisBuffers;
+    int synthesisChannels = -1;
+    int fftSize = 0;
+    float overlap = 0.0f;
+    int hopSize = 0;
+    int overlapSize = 0;
+    std::vector<T> sampleScratch;
+    std::vector<T> synthesisWindow;
+    std::unique_ptr<juce::dsp::FFT> synthesisFFT;
+    std::unique_ptr<CircularSampleFramesBuffer> outputBuffer;
+
+private:
+    void processFrame(const typename STFTAnalyzer<T>::Spectra& spectra);
+    void overlapAddChannel(const SpectralTimestep<T>& step, int channel);
+    void emitHop();
+
+    JUCE_DECLARE_NON_COPYABLE(STFTProcessor)
+};
