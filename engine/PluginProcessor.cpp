@@ -3,6 +3,7 @@
 #include "engine/HostState.h"
 #include "engine/Parameters.h"
 #include "engine/SettingsFile.h"
+#include "engine/TransformSizes.h"
 #include "ui/editor/PluginEditor.h"
 
 #include <cmath>
@@ -78,6 +79,7 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     const int numChannels = getTotalNumOutputChannels();
     const int chunk = std::clamp(maximumExpectedSamplesPerBlock, 0, maxChunkLength);
     const auto sampleRateFloat = static_cast<float>(sampleRate);
+    const auto sizes = transformSizesForSampleRate(sampleRate);
 
     uiContext.autoEQContext.sampleRate = sampleRateFloat;
     chunkBuffer.setSize(numChannels, chunk, false, false, true);
@@ -85,23 +87,29 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(chunk),
                                         static_cast<juce::uint32>(numChannels) };
     autoEQProcessor.prepare(spec);
-    noiseReductionProcessor.prepare(spec);
+
+    noiseReductionProcessor.prepare(sizes.noiseReduction, spec);
     uiContext.noiseReductionContext.prepare(sampleRateFloat);
     uiContext.noiseReductionContext.sampleRate = sampleRateFloat;
-    uiContext.noiseReductionContext.fftSize = static_cast<float>(noiseReductionProcessor.fftSize);
+    uiContext.noiseReductionContext.fftSize = static_cast<float>(sizes.noiseReduction);
+
     limiterProcessor.prepare(spec);
     compressorProcessor.prepare(spec);
+
     vadProcessor.numChannels = numChannels;
-    vadProcessor.analyzer.prepare(1024, numChannels, sampleRate);
+    auto& vad = vadProcessor.signalAnalyzer;
+    vad.prepare(sizes.voiceActivity, numChannels, sampleRate);
+
     outputLUFSProcessor.prepare(spec);
 
+    // Prime the voice-activity analysis with a little silence.
     for (int i = 0; i < 256; ++i)
     {
-        vadProcessor.analyzer.sampleFrame.fill(0.0f);
-        vadProcessor.analyzer.pushSingleSample(vadProcessor.analyzer.sampleFrame);
+        std::fill(vad.analyzer.sampleFrame.begin(), vad.analyzer.sampleFrame.end(), 0.0f);
+        vad.analyzer.pushSingleSample(vad.analyzer.sampleFrame.data());
     }
 
-    setLatencySamples(noiseReductionProcessor.fftSize);
+    setLatencySamples(sizes.noiseReduction);
 }
 
 void Orvalis2AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -143,15 +151,16 @@ void Orvalis2AudioProcessor::processChunk(int numSamples)
                                        static_cast<size_t>(numSamples));
     juce::dsp::ProcessContextReplacing<float> context(block);
 
-    auto& analyzer = vadProcessor.analyzer;
-    const int analyzerChannels = std::min(analyzer.numChannels, chunkBuffer.getNumChannels());
+    auto& vad = vadProcessor.signalAnalyzer;
+    auto& frame = vad.analyzer.sampleFrame;
+    const int analyzerChannels = std::min(vad.analyzer.numChannels, chunkBuffer.getNumChannels());
     for (int i = 0; i < numSamples; ++i)
     {
         for (int channel = 0; channel < analyzerChannels; ++channel)
-            analyzer.sampleFrame[static_cast<size_t>(channel)] = chunkBuffer.getSample(channel, i);
-        analyzer.pushSingleSample(analyzer.sampleFrame);
+            frame[static_cast<size_t>(channel)] = chunkBuffer.getSample(channel, i);
+        vad.analyzer.pushSingleSample(frame.data());
     }
-    smoothSpeechProbability(analyzer.speechProbability);
+    smoothSpeechProbability(vad.speechProbability);
 
     auto& noiseContext = uiContext.noiseReductionContext;
     if (noiseContext.resetRequested.load())

@@ -1,22 +1,24 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/STFTAnalyzer.h"
 
-#include <array>
+#include <juce_dsp/juce_dsp.h>
 
 namespace VAD
 {
-// Rates every analysis frame as speech or not. Stand-in: never speech.
+// Rates every analysis frame as speech or not. Until the network lands it
+// analyses the input and rates nothing as speech.
 class SignalAnalyzer
 {
 public:
     virtual ~SignalAnalyzer() = default;
 
-    void prepare(int, int channelCount, double) { numChannels = channelCount; }
-    void pushSingleSample(const std::array<float, 2>&) {}
+    void prepare(int fftSize, int channelCount, double)
+    {
+        analyzer.prepare(fftSize, 0.5f, channelCount);
+    }
 
-    std::array<float, 2> sampleFrame {};
-    int numChannels = 1;
+    STFTAnalyzer<float> analyzer;
     float speechProbability = 0.0f;
 };
 } // namespace VAD
@@ -29,5 +31,5 @@ public:
     void reset() override {}
 
     int numChannels = 1;
-    VAD::SignalAnalyzer analyzer;
+    VAD::SignalAnalyzer signalAnalyzer;
 };
