@@ -3,6 +3,7 @@
 #include "engine/HostState.h"
 #include "engine/Parameters.h"
 #include "engine/SettingsFile.h"
+#include "engine/SpeechProbability.h"
 #include "engine/TransformSizes.h"
 #include "ui/editor/PluginEditor.h"
 
@@ -160,7 +161,11 @@ void Orvalis2AudioProcessor::processChunk(int numSamples)
             frame[static_cast<size_t>(channel)] = chunkBuffer.getSample(channel, i);
         vad.analyzer.pushSingleSample(frame.data());
     }
-    smoothSpeechProbability(vad.speechProbability);
+    const float smoothed = smoothSpeechProbability(uiContext.speechProbability.load(), vad.speechProbability);
+    uiContext.speechProbability = smoothed;
+    uiContext.limiterContext.speechProbability = smoothed;
+    uiContext.compressorContext.speechProbability = smoothed;
+    uiContext.autoEQContext.speechProbability = smoothed;
 
     auto& noiseContext = uiContext.noiseReductionContext;
     if (noiseContext.resetRequested.load())
@@ -189,19 +194,6 @@ void Orvalis2AudioProcessor::processChunk(int numSamples)
         limiterContext.outputShortTermLoudness = -80.0f;
     }
     limiterContext.newLoudnessAvailable = true;
-}
-
-void Orvalis2AudioProcessor::smoothSpeechProbability(float probability)
-{
-    const float previous = uiContext.speechProbability.load();
-    const double smoothed = probability > previous
-                                ? static_cast<double>(previous) * 0.6 + static_cast<double>(probability) * 0.4
-                                : static_cast<double>(previous) * 0.8 + static_cast<double>(probability) * 0.2;
-    const auto value = static_cast<float>(smoothed);
-    uiContext.speechProbability = value;
-    uiContext.limiterContext.speechProbability = value;
-    uiContext.compressorContext.speechProbability = value;
-    uiContext.autoEQContext.speechProbability = value;
 }
 
 void Orvalis2AudioProcessor::getStateInformation(juce::MemoryBlock& destData)

@@ -47,7 +47,6 @@ public:
 
 private:
     void processChunk(int numSamples);
-    void smoothSpeechProbability(float probability);
     void reloadModuleParameters();
 
     juce::AudioProcessorValueTreeState parameterTree;
