@@ -63,7 +63,22 @@ struct Conv1D
         store(input);
         output = bias;
         for (size_t j = 0; j < weights.size(); ++j)
-            output.noalias() += history.row(writeIndex + static_cast<int>(j) * Dilation) * weights[j];
+        {
+            const auto tap = history.row(writeIndex + static_cast<int>(j) * Dilation);
+            if constexpr (InChannels <= 16)
+            {
+                // Narrow layers make many tiny products per frame; seen with their
+                // compile-time sizes, those are inlined rather than dispatched.
+                using Row = Eigen::Matrix<T, 1, InChannels>;
+                using Tap = Eigen::Matrix<T, InChannels, OutChannels>;
+                Eigen::Map<Eigen::Matrix<T, 1, OutChannels>>(output.data()).noalias() +=
+                    Eigen::Map<const Row>(tap.data()) * Eigen::Map<const Tap>(weights[j].data());
+            }
+            else
+            {
+                output.noalias() += tap * weights[j];
+            }
+        }
         advance();
     }
 

@@ -85,9 +85,7 @@ def main():
 
     model = pathlib.Path(args.model)
     source = generate(model, model.with_suffix(".layout"), args.function, args.include)
-    output = pathlib.Path(args.output)
-    if not output.exists() or output.read_text() != source:
-        output.write_text(source)
+    pathlib.Path(args.output).write_text(source)
 
 
 if __name__ == "__main__":
