@@ -44,6 +44,7 @@ public:
     UIContext& getUIContext() noexcept { return uiContext; }
     const juce::String& getCurrentVersion() const noexcept { return currentVersion; }
     int getChunkLength() const noexcept { return chunkBuffer.getNumSamples(); }
+    const AutoEQProcessor& getAutoEQProcessor() const noexcept { return autoEQProcessor; }
 
 private:
     void processChunk(int numSamples);

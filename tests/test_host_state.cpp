@@ -174,3 +174,23 @@ TEST(HostState, MalformedBlocksChangeNothing)
     restore(processor, withLength(1 << 30));
     EXPECT_FLOAT_EQ(valueOf(processor, "noise_reduction"), 33);
 }
+
+TEST(HostState, ModulesTakeRestoredValuesEvenWhenUnchanged)
+{
+    // In automatic mode the equaliser ignores a hand edit, so the parameter
+    // and the module disagree; a restore of that same value must still reach
+    // the module, although the framework reports no change for it.
+    Orvalis2AudioProcessor source;
+    set(source, "eq_band1_gain", -6.0f);
+    const auto block = save(source);
+
+    Orvalis2AudioProcessor target;
+    set(target, "eq_band1_gain", -6.0f);
+    const auto gainIndex = 0;
+    ASSERT_EQ(std::string(AutoEQProcessor::listenedParameters[gainIndex]), "eq_band1_gain");
+    EXPECT_FLOAT_EQ(target.getAutoEQProcessor().getAppliedValue(gainIndex), 0.0f);
+
+    restore(target, block);
+    EXPECT_FLOAT_EQ(target.getAutoEQProcessor().getAppliedValue(gainIndex), -6.0f);
+    EXPECT_FALSE(target.getUIContext().autoEQContext.isRestoringState.load());
+}
