@@ -1,29 +1,77 @@
 #pragma once
 
+#include "engine/Compressor.h"
 #include "engine/UIContext.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-// Dynamics control. Pass-through until the compressor lands.
+#include <vector>
+
+// Statistics of the detector levels pushed during speech: a ring of the last
+// 2500 levels for their mean, and a histogram of 1 dB bins (bin b counts the
+// levels nearest to -b dB) over a sliding window of the last 4095 pushes.
+class LevelStatistics
+{
+public:
+    static constexpr int historyLength = 2500;
+    static constexpr int numBins = 80;
+    static constexpr int binRingLength = 4096;
+    // A bin holds speech only with more counts than this.
+    static constexpr int topBinMinimumCount = 5;
+
+    LevelStatistics();
+
+    void push(float levelDb) noexcept;
+    void clear() noexcept;
+
+    // Bin with the most counts; the loudest of equal bins.
+    int modeBin() const noexcept;
+    // Loudest bin with more than topBinMinimumCount counts, or numBins if none.
+    int topBin() const noexcept;
+    // Mean of the stored levels; push at least one level first.
+    float meanLevel() const noexcept;
+
+private:
+    std::vector<float> levelHistory;
+    int levelWrite = 0;
+    int levelCount = 0;
+    std::vector<int> histogram;
+    std::vector<int> binHistory;
+    int binWrite = 0;
+};
+
+// Dynamics control: the compressor, whose threshold and ratio follow the
+// speech level statistics in automatic mode.
 class CompressorProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    explicit CompressorProcessor(CompressorUIContext& contextToUse) : context(contextToUse) {}
+    explicit CompressorProcessor(CompressorUIContext& contextToUse);
 
-    void prepare(const juce::dsp::ProcessSpec&) override {}
-    void process(const juce::dsp::ProcessContextReplacing<float>&) override
-    {
-        if (context.resetRequested.load())
-        {
-            reset();
-            context.resetRequested = false;
-        }
-    }
-    void reset() override {}
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
+    void process(const juce::dsp::ProcessContextReplacing<float>& processContext) override;
+    void reset() override;
 
-    // Re-reads every listened parameter; called while a restore is running.
-    void reloadParameters() {}
+    // Pushes the present value of every listened parameter through the
+    // listener; called while a restore is running, because the tree does not
+    // notify values equal to the present ones.
+    void reloadParameters();
+
+    const Compressor& getCompressor() const noexcept { return compressor; }
 
 private:
-    CompressorUIContext& context;
+    void estimate(const juce::dsp::AudioBlock<float>& block) noexcept;
+    void pushDetectorLevel() noexcept;
+
+    CompressorUIContext* context;
+    Compressor compressor;
+    LevelStatistics statistics;
+    float smoothedRatio = 1.0f;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* enabledValue = nullptr;
+    std::atomic<float>* staticModeValue = nullptr;
+    int pushCounter = 0;
+    int pushInterval = 128;
+    const float detectorTime = 30.0f;
+    float detectorAlpha = 1.0f;
+    float detectorLevel = -80.0f;
 };

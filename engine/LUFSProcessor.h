@@ -1,15 +1,22 @@
 #pragma once
 
+#include "engine/Ebu128LoudnessMeter.h"
+
 #include <juce_dsp/juce_dsp.h>
 
-// Short-term loudness meter of the chain's output. Measures nothing until the
-// meter lands.
+// Short-term loudness meter of the chain's output.
 class LUFSProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    void prepare(const juce::dsp::ProcessSpec&) override {}
-    void process(const juce::dsp::ProcessContextReplacing<float>&) override {}
-    void reset() override {}
+    // Prepares the meter to be read after every block of at most the
+    // maximum block size.
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
+    void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
 
-    float getShortTermLufs() const noexcept { return -300.0f; }
+    float getShortTermLufs() const noexcept { return meter.getShortTermLufs(); }
+    const Ebu128LoudnessMeter& getMeter() const noexcept { return meter; }
+
+private:
+    Ebu128LoudnessMeter meter;
 };

@@ -1,29 +1,44 @@
 #pragma once
 
+#include "engine/Limiter.h"
 #include "engine/UIContext.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-// Loudness boost and limiting stage. Pass-through until it lands.
+// Loudness boost: in automatic mode a slow loop steers the boost so that the
+// measured output loudness approaches the target during speech; in static
+// mode the boost follows loudness_gain. The limiting stage follows.
 class LimiterProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    explicit LimiterProcessor(LimiterUIContext& contextToUse) : context(contextToUse) {}
+    explicit LimiterProcessor(LimiterUIContext& contextToUse);
 
-    void prepare(const juce::dsp::ProcessSpec&) override {}
-    void process(const juce::dsp::ProcessContextReplacing<float>&) override
-    {
-        if (context.resetRequested.load())
-        {
-            reset();
-            context.resetRequested = false;
-        }
-    }
-    void reset() override {}
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
+    void process(const juce::dsp::ProcessContextReplacing<float>& processContext) override;
+    void reset() override;
 
-    // Re-reads every listened parameter; called while a restore is running.
-    void reloadParameters() {}
+    // Pushes the present value of every listened parameter through the
+    // listener; called while a restore is running, because the tree does not
+    // notify values equal to the present ones.
+    void reloadParameters();
+
+    const Limiter& getLimiter() const noexcept { return limiter; }
 
 private:
-    LimiterUIContext& context;
+    void advanceLoop(int numSamples) noexcept;
+    void updateLoop() noexcept;
+
+    LimiterUIContext* context;
+    Limiter limiter;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* enabledValue = nullptr;
+    std::atomic<float>* targetLoudnessValue = nullptr;
+    std::atomic<float>* staticModeValue = nullptr;
+    int updateCounter = 0;
+    int updateInterval = 4096;
+    float targetLoudness = -18.0f;
+    const float raiseWeight = 0.98f;
+    const float lowerWeight = 0.98f;
+    const float loudnessWeight = 0.5f;
+    float measuredLoudness = -18.0f;
 };

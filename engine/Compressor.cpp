@@ -1,0 +1,227 @@
+#include "engine/Compressor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr double levelFloorDb = -90.0;
+// Above the level of any finite float sample.
+constexpr double levelCeilingDb = 800.0;
+constexpr float neutralThreshold = -15.0f;
+constexpr float neutralRatio = 1.0f;
+
+void writeParameter(juce::RangedAudioParameter& parameter, float value)
+{
+    const float normalised = parameter.convertTo0to1(value);
+    parameter.setValue(normalised);
+    parameter.sendValueChangedMessageToListeners(normalised);
+}
+} // namespace
+
+namespace GainComputer
+{
+float onePoleCoefficient(double timeMs, double sampleRate) noexcept
+{
+    return static_cast<float>(std::exp(-1.0 / (timeMs * 0.001 * sampleRate)));
+}
+
+float frameLevelDb(const juce::dsp::AudioBlock<float>& block, size_t frame) noexcept
+{
+    const size_t numChannels = block.getNumChannels();
+    double sum = 0.0;
+    for (size_t channel = 0; channel < numChannels; ++channel)
+        sum += std::abs(block.getChannelPointer(channel)[frame]);
+    const auto mean = static_cast<float>(sum / static_cast<double>(numChannels));
+    const double level = 20.0 * std::log10(static_cast<double>(mean) + 1e-8);
+    if (! (level > levelFloorDb))
+        return static_cast<float>(levelFloorDb);
+    return static_cast<float>(std::min(level, levelCeilingDb));
+}
+
+float staticCurve(float x, float threshold, float knee, float ratio) noexcept
+{
+    const float overshoot = x - threshold;
+    if (2.0f * std::abs(overshoot) <= knee)
+    {
+        const float intoKnee = overshoot + knee / 2.0f;
+        return x + (1.0f / ratio - 1.0f) * intoKnee * intoKnee / (2.0f * knee);
+    }
+    if (2.0f * overshoot > knee)
+        return threshold + overshoot / ratio;
+    return x;
+}
+
+float makeupGainDb(float threshold, float ratio) noexcept
+{
+    return 0.5f * (-12.0f - ((-12.0f - threshold) / ratio + threshold));
+}
+} // namespace GainComputer
+
+Compressor::Compressor(CompressorUIContext& contextToUse) : context(&contextToUse)
+{
+    auto& tree = *context->valueTreeState;
+    for (const auto* id : listenedParameters)
+        tree.addParameterListener(id, this);
+    staticValue = tree.getRawParameterValue("compressor_static");
+    isStatic = staticValue->load() > 0.5f;
+
+    threshold = tree.getRawParameterValue("compressor_threshold")->load();
+    knee = tree.getRawParameterValue("compressor_knee")->load();
+    ratio = tree.getRawParameterValue("compressor_ratio")->load();
+    attack = tree.getRawParameterValue("compressor_attack")->load();
+    release = tree.getRawParameterValue("compressor_release")->load();
+
+    update_alphas();
+    updateMakeupGain();
+    context->curveChanged = true;
+}
+
+Compressor::~Compressor()
+{
+    for (const auto* id : listenedParameters)
+        context->valueTreeState->removeParameterListener(id, this);
+}
+
+void Compressor::update_alphas()
+{
+    const double fs = sampleRate.load(relaxed);
+    attackAlpha.store(GainComputer::onePoleCoefficient(attack.load(relaxed), fs), relaxed);
+    releaseAlpha.store(GainComputer::onePoleCoefficient(release.load(relaxed), fs), relaxed);
+    levelAlpha.store(GainComputer::onePoleCoefficient(levelTime, fs), relaxed);
+}
+
+void Compressor::updateMakeupGain() noexcept
+{
+    const float gainDb = GainComputer::makeupGainDb(threshold.load(relaxed), ratio.load(relaxed));
+    makeupGainDb.store(gainDb, relaxed);
+    makeupGain.store(std::pow(10.0f, gainDb / 20.0f), relaxed);
+}
+
+void Compressor::prepare(double newSampleRate)
+{
+    sampleRate.store(static_cast<float>(newSampleRate), relaxed);
+    update_alphas();
+    updateMakeupGain();
+}
+
+void Compressor::applyEstimates(float newThreshold, float newRatio) noexcept
+{
+    if (isStatic.load())
+        return;
+    threshold.store(newThreshold, relaxed);
+    ratio.store(newRatio, relaxed);
+    updateMakeupGain();
+    context->curveChanged = true;
+}
+
+void Compressor::restoreNeutralCurve() noexcept
+{
+    applyEstimates(neutralThreshold, neutralRatio);
+}
+
+void Compressor::process(const juce::dsp::AudioBlock<float>& block, float speechProbability) noexcept
+{
+    const float curveThreshold = threshold.load(relaxed);
+    const float curveKnee = knee.load(relaxed);
+    const float curveRatio = ratio.load(relaxed);
+    const float attackCoefficient = attackAlpha.load(relaxed);
+    const float releaseCoefficient = releaseAlpha.load(relaxed);
+    const float levelCoefficient = levelAlpha.load(relaxed);
+    const float makeup = makeupGain.load(relaxed);
+    const size_t numChannels = block.getNumChannels();
+    const size_t numSamples = block.getNumSamples();
+    constexpr size_t publishInterval = 128;
+
+    for (size_t frame = 0; frame < numSamples; ++frame)
+    {
+        const float x = GainComputer::frameLevelDb(block, frame);
+        inputLevel = levelCoefficient * inputLevel + (1.0f - levelCoefficient) * x;
+
+        const float reduction = x - GainComputer::staticCurve(x, curveThreshold, curveKnee, curveRatio);
+        const float a = gainReduction > reduction ? releaseCoefficient : attackCoefficient;
+        gainReduction = a * gainReduction + (1.0f - a) * reduction;
+
+        const float gain = std::pow(10.0f, -gainReduction / 20.0f);
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            block.getChannelPointer(channel)[frame] *= gain;
+
+        const float reducedLevel = GainComputer::frameLevelDb(block, frame);
+        outputLevel = levelCoefficient * outputLevel + (1.0f - levelCoefficient) * reducedLevel;
+
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            block.getChannelPointer(channel)[frame] *= makeup;
+
+        if (frame % publishInterval == 0)
+        {
+            const bool speech = speechProbability > 0.75f;
+            context->inputLevelDb.exchange(speech ? inputLevel : -80.0f);
+            context->outputLevelDb.exchange(speech ? outputLevel : -80.0f);
+        }
+    }
+}
+
+void Compressor::writeCurveIntoParameters()
+{
+    auto& tree = *context->valueTreeState;
+    auto* thresholdParameter = tree.getParameter("compressor_threshold");
+    auto* ratioParameter = tree.getParameter("compressor_ratio");
+    const float currentThreshold = threshold.load(relaxed);
+    const float currentRatio = ratio.load(relaxed);
+
+    thresholdParameter->beginChangeGesture();
+    ratioParameter->beginChangeGesture();
+    writeParameter(*thresholdParameter, currentThreshold);
+    writeParameter(*ratioParameter, currentRatio);
+    thresholdParameter->endChangeGesture();
+    ratioParameter->endChangeGesture();
+    context->curveChanged = true;
+}
+
+void Compressor::parameterChanged(const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "compressor_static")
+    {
+        const bool turnsOn = newValue > 0.5f;
+        // Static mode is taken before the write-back, so that an estimate
+        // arriving meanwhile cannot overwrite the values being written.
+        const bool wasStatic = isStatic.exchange(turnsOn);
+        if (! wasStatic && turnsOn && ! context->isRestoringState.load())
+            writeCurveIntoParameters();
+        return;
+    }
+
+    // Automatic mode ignores hand edits, except while a saved state is restored.
+    if (staticValue->load() < 0.5f && ! context->isRestoringState.load())
+        return;
+
+    if (parameterID == "compressor_ratio")
+    {
+        ratio.store(newValue, relaxed);
+        updateMakeupGain();
+    }
+    else if (parameterID == "compressor_threshold")
+    {
+        threshold.store(newValue, relaxed);
+        updateMakeupGain();
+    }
+    else if (parameterID == "compressor_knee")
+    {
+        knee.store(newValue, relaxed);
+    }
+    else if (parameterID == "compressor_attack")
+    {
+        attack.store(newValue, relaxed);
+        update_alphas();
+    }
+    else if (parameterID == "compressor_release")
+    {
+        release.store(newValue, relaxed);
+        update_alphas();
+    }
+    else
+    {
+        return;
+    }
+    context->curveChanged = true;
+}

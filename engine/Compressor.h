@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/UIContext.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// Level detection and the static curve shared by the compressor and the
+// limiting stage of the loudness boost.
+namespace GainComputer
+{
+// Coefficient of a one-pole smoother s <- a*s + (1-a)*x with the time constant
+// timeMs at sampleRate.
+float onePoleCoefficient(double timeMs, double sampleRate) noexcept;
+
+// Mean magnitude of one sample frame over every channel of the block, in dB,
+// floored at -90 dB. Always finite: a frame carrying a non-finite sample
+// reads as the floor or the ceiling, so it cannot latch into a smoother.
+float frameLevelDb(const juce::dsp::AudioBlock<float>& block, size_t frame) noexcept;
+
+// Output level of the soft-knee curve (threshold and knee width in dB) for
+// the input level x.
+float staticCurve(float x, float threshold, float knee, float ratio) noexcept;
+
+// Gain that undoes half of the reduction the knee-less curve gives -12 dB.
+float makeupGainDb(float threshold, float ratio) noexcept;
+} // namespace GainComputer
+
+// Gain computer of the dynamics control: soft-knee curve, attack/release
+// smoothing of the gain reduction and make-up gain. Listens to the six
+// compressor parameters. Every setting is an atomic, because the listener
+// writes it on the thread that changes a parameter while the audio thread
+// reads it (and, in automatic mode, writes threshold and ratio).
+class Compressor : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr std::array<const char*, 6> listenedParameters {
+        "compressor_ratio", "compressor_threshold", "compressor_knee",
+        "compressor_attack", "compressor_release", "compressor_static"
+    };
+
+    explicit Compressor(CompressorUIContext& contextToUse);
+    ~Compressor() override;
+
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // Recomputes the attack, release and display-level coefficients.
+    void update_alphas();
+
+    // Takes the sample rate of the coefficients; raises no curve change.
+    void prepare(double newSampleRate);
+
+    // Gain pass over the block in place; publishes the display levels.
+    void process(const juce::dsp::AudioBlock<float>& block, float speechProbability) noexcept;
+
+    // Estimates of the automatic mode; ignored once static mode is on.
+    void applyEstimates(float newThreshold, float newRatio) noexcept;
+
+    // Returns the automatic curve to its neutral settings (ratio 1).
+    void restoreNeutralCurve() noexcept;
+
+    float getThreshold() const noexcept { return threshold.load(std::memory_order_relaxed); }
+    float getRatio() const noexcept { return ratio.load(std::memory_order_relaxed); }
+    float getKnee() const noexcept { return knee.load(std::memory_order_relaxed); }
+    float getMakeupGainDb() const noexcept { return makeupGainDb.load(std::memory_order_relaxed); }
+    bool isStaticMode() const noexcept { return isStatic.load(); }
+
+private:
+    void updateMakeupGain() noexcept;
+    void writeCurveIntoParameters();
+
+    CompressorUIContext* context;
+    std::atomic<float> threshold { 0.0f };
+    std::atomic<float> knee { 5.0f };
+    std::atomic<float> ratio { 5.0f };
+    std::atomic<float> attack { 50.0f };
+    std::atomic<float> release { 50.0f };
+    std::atomic<float> sampleRate { 48000.0f };
+    std::atomic<float> attackAlpha { 0.0f };
+    std::atomic<float> releaseAlpha { 0.0f };
+    float gainReduction = 0.0f;
+    float inputLevel = -80.0f;
+    float outputLevel = -80.0f;
+    const float levelTime = 120.0f;
+    std::atomic<float> levelAlpha { 0.0f };
+    std::atomic<float> makeupGain { 1.0f };
+    std::atomic<float> makeupGainDb { 0.0f };
+    std::atomic<float>* staticValue = nullptr;
+    std::atomic<bool> isStatic { false };
+};

@@ -1,0 +1,146 @@
+#include "engine/CompressorProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace
+{
+constexpr float thresholdBelowMeanDb = 7.0f;
+constexpr float minimumRatio = 1.0f;
+constexpr float maximumRatio = 3.0f;
+constexpr double speechGate = 0.8;
+} // namespace
+
+LevelStatistics::LevelStatistics()
+    : levelHistory(historyLength, 0.0f), histogram(numBins, 0), binHistory(binRingLength, 0)
+{
+}
+
+void LevelStatistics::push(float levelDb) noexcept
+{
+    levelHistory[static_cast<size_t>(levelWrite)] = levelDb;
+    levelCount = std::min(levelCount + 1, historyLength);
+    levelWrite = (levelWrite + 1) % historyLength;
+
+    const int bin = std::clamp(static_cast<int>(std::lround(-levelDb)), 0, numBins - 1);
+    ++histogram[static_cast<size_t>(bin)];
+
+    binWrite = (binWrite + 1) % binRingLength;
+    binHistory[static_cast<size_t>(binWrite)] = bin;
+    // The next slot holds the bin pushed binRingLength - 1 pushes ago, or
+    // bin 0 until the ring has been filled once.
+    const int oldest = binHistory[static_cast<size_t>((binWrite + 1) % binRingLength)];
+    auto& oldestCount = histogram[static_cast<size_t>(oldest)];
+    oldestCount = std::max(oldestCount - 1, 0);
+}
+
+void LevelStatistics::clear() noexcept
+{
+    std::fill(levelHistory.begin(), levelHistory.end(), 0.0f);
+    levelWrite = 0;
+    levelCount = 0;
+    std::fill(binHistory.begin(), binHistory.end(), 0);
+    binWrite = 0;
+    std::fill(histogram.begin(), histogram.end(), 0);
+}
+
+int LevelStatistics::modeBin() const noexcept
+{
+    return static_cast<int>(std::distance(histogram.begin(), std::max_element(histogram.begin(), histogram.end())));
+}
+
+int LevelStatistics::topBin() const noexcept
+{
+    const auto top = std::find_if(histogram.begin(), histogram.end(),
+                                  [](int count) { return count > topBinMinimumCount; });
+    return static_cast<int>(std::distance(histogram.begin(), top));
+}
+
+float LevelStatistics::meanLevel() const noexcept
+{
+    const auto filled = levelHistory.begin() + levelCount;
+    return static_cast<float>(std::accumulate(levelHistory.begin(), filled, 0.0) / levelCount);
+}
+
+CompressorProcessor::CompressorProcessor(CompressorUIContext& contextToUse)
+    : context(&contextToUse), compressor(contextToUse)
+{
+    auto& tree = *context->valueTreeState;
+    bypassValue = tree.getRawParameterValue("bypass");
+    enabledValue = tree.getRawParameterValue("compression_enabled");
+    staticModeValue = tree.getRawParameterValue("compressor_static");
+}
+
+void CompressorProcessor::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    compressor.prepare(spec.sampleRate);
+    detectorAlpha = GainComputer::onePoleCoefficient(detectorTime, spec.sampleRate);
+    pushInterval = std::max(1, static_cast<int>(spec.sampleRate * 128.0 / 48000.0));
+}
+
+void CompressorProcessor::process(const juce::dsp::ProcessContextReplacing<float>& processContext)
+{
+    if (context->resetRequested.load())
+    {
+        reset();
+        context->resetRequested = false;
+    }
+
+    if (! (bypassValue->load() < 0.5f && enabledValue->load() > 0.5f))
+        return;
+
+    const auto& block = processContext.getOutputBlock();
+    const float speechProbability = context->speechProbability.load();
+    if (staticModeValue->load() < 0.5f && static_cast<double>(speechProbability) > speechGate
+        && block.getNumSamples() > 0)
+        estimate(block);
+
+    compressor.process(block, speechProbability);
+}
+
+void CompressorProcessor::estimate(const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    for (size_t frame = 0; frame < block.getNumSamples(); ++frame)
+    {
+        const float x = GainComputer::frameLevelDb(block, frame);
+        detectorLevel = detectorAlpha * detectorLevel + (1.0f - detectorAlpha) * x;
+        // At least, not equal: a lower rate after re-preparation may leave
+        // the counter past the new interval.
+        if (++pushCounter >= pushInterval)
+        {
+            pushCounter = 0;
+            pushDetectorLevel();
+        }
+    }
+}
+
+void CompressorProcessor::pushDetectorLevel() noexcept
+{
+    statistics.push(detectorLevel);
+
+    const float estimatedThreshold = statistics.meanLevel() - thresholdBelowMeanDb;
+    const auto spread = static_cast<float>(statistics.modeBin() - statistics.topBin());
+    const float ratioTarget = std::clamp(0.25f * spread, minimumRatio, maximumRatio);
+    smoothedRatio = static_cast<float>(0.999 * static_cast<double>(smoothedRatio)
+                                       + static_cast<double>(0.001f * ratioTarget));
+
+    compressor.applyEstimates(estimatedThreshold, smoothedRatio);
+    context->estimatedThreshold = estimatedThreshold;
+    context->estimatedRatio = smoothedRatio;
+    context->curveChanged = true;
+}
+
+void CompressorProcessor::reset()
+{
+    statistics.clear();
+    if (staticModeValue->load() < 0.5f)
+        compressor.restoreNeutralCurve();
+}
+
+void CompressorProcessor::reloadParameters()
+{
+    auto& tree = *context->valueTreeState;
+    for (const auto* id : Compressor::listenedParameters)
+        compressor.parameterChanged(id, tree.getRawParameterValue(id)->load());
+}

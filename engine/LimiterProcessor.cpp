@@ -1,0 +1,101 @@
+#include "engine/LimiterProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double speechGate = 0.8;
+// Largest step of the desired boost away from the present one, and the
+// boost's range, in dB.
+constexpr double maximumStepDb = 10.0;
+constexpr double maximumBoostDb = 30.0;
+} // namespace
+
+LimiterProcessor::LimiterProcessor(LimiterUIContext& contextToUse)
+    : context(&contextToUse), limiter(contextToUse)
+{
+    auto& tree = *context->valueTreeState;
+    bypassValue = tree.getRawParameterValue("bypass");
+    enabledValue = tree.getRawParameterValue("limiter_enabled");
+    targetLoudnessValue = tree.getRawParameterValue("loudness_lufs");
+    staticModeValue = tree.getRawParameterValue("loudness_static");
+}
+
+void LimiterProcessor::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    limiter.prepare(spec.sampleRate);
+    updateInterval = std::max(1, static_cast<int>(spec.sampleRate * 4096.0 / 48000.0));
+}
+
+void LimiterProcessor::process(const juce::dsp::ProcessContextReplacing<float>& processContext)
+{
+    if (context->resetRequested.load())
+    {
+        reset();
+        context->resetRequested = false;
+    }
+
+    if (bypassValue->load() >= 0.5f || enabledValue->load() <= 0.5f)
+        return;
+
+    targetLoudness = targetLoudnessValue->load();
+    const auto& block = processContext.getOutputBlock();
+    advanceLoop(static_cast<int>(block.getNumSamples()));
+    limiter.process(block);
+}
+
+void LimiterProcessor::advanceLoop(int numSamples) noexcept
+{
+    // An update falls due when the counter reaches at least the interval: a
+    // lower rate after re-preparation may leave the counter past it.
+    for (int left = numSamples; left > 0;)
+    {
+        const int untilDue = std::max(1, updateInterval - updateCounter);
+        if (untilDue > left)
+        {
+            updateCounter += left;
+            return;
+        }
+        left -= untilDue;
+        updateCounter = 0;
+        if (static_cast<double>(context->speechProbability.load()) > speechGate && staticModeValue->load() < 0.5f)
+            updateLoop();
+    }
+}
+
+void LimiterProcessor::updateLoop() noexcept
+{
+    const float measurement = context->outputShortTermLoudness.load();
+    if (std::isfinite(measurement))
+        measuredLoudness = static_cast<float>(static_cast<double>(loudnessWeight * measuredLoudness)
+                                              + (1.0 - static_cast<double>(loudnessWeight)) * measurement);
+
+    const float currentTarget = limiter.getBoostTarget();
+    const double current = juce::Decibels::gainToDecibels(currentTarget, -100.0f);
+    double desired = static_cast<double>(targetLoudness) + current - static_cast<double>(measuredLoudness);
+    desired = std::clamp(desired, current - maximumStepDb, current + maximumStepDb);
+    desired = std::clamp(desired, -maximumBoostDb, maximumBoostDb);
+
+    const double weight = current > desired ? lowerWeight : raiseWeight;
+    const auto next = static_cast<float>(weight * current + (1.0 - weight) * desired);
+    if (limiter.replaceBoostTarget(currentTarget, next))
+        context->currentGainDb.exchange(next);
+}
+
+void LimiterProcessor::reset()
+{
+    measuredLoudness = targetLoudnessValue->load();
+    if (staticModeValue->load() < 0.5f)
+    {
+        limiter.setBoostTargetDb(0.0f);
+        context->currentGainDb.exchange(0.0f);
+    }
+}
+
+void LimiterProcessor::reloadParameters()
+{
+    auto& tree = *context->valueTreeState;
+    for (const auto* id : Limiter::listenedParameters)
+        limiter.parameterChanged(id, tree.getRawParameterValue(id)->load());
+}
