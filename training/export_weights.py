@@ -27,10 +27,12 @@ import numpy as np
 import torch
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import eq_model  # noqa: E402
 import nr_model  # noqa: E402
 
 FAMILIES = {
     "nr": (nr_model.TCN, nr_model.test_model),
+    "eq": (eq_model.EQModel, eq_model.test_model),
 }
 TEST_MODEL_SEED = 5
 
