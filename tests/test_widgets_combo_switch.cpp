@@ -61,6 +61,37 @@ TEST(ComboBoxWithLabel, DrawsABlackBoxWithATriangleDimmedWhenDisabled)
     widgettest::saveScreenshot("ComboBoxWithLabel", shots);
 }
 
+TEST(ComboBoxWithLabel, ItsDropDownRowsAreBlackWithWhiteText)
+{
+    juce::ComboBoxWithLabel box;
+    auto& lookAndFeel = box.boxLookAndFeel;
+    EXPECT_FLOAT_EQ(lookAndFeel.getPopupMenuFont().getHeight(), 12.0f);
+
+    for (const bool highlighted : { false, true })
+    {
+        SCOPED_TRACE(highlighted ? "under the mouse" : "plain");
+        juce::Image row(juce::Image::ARGB, 100, 20, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(row);
+            g.fillAll(lookAndFeel.findColour(juce::PopupMenu::backgroundColourId));
+            lookAndFeel.drawPopupMenuItem(g, { 0, 0, 100, 20 }, false, true, highlighted, false, false, "150%", {},
+                                          nullptr, nullptr);
+        }
+        EXPECT_EQ(at(row, 1, 1), juce::Colour(highlighted ? 0xff141414 : 0xff000000));
+
+        // The text is white, blended into the row at its edges: grey shades only.
+        int brightest = 0;
+        for (int y = 0; y < row.getHeight(); ++y)
+            for (int x = 0; x < row.getWidth(); ++x)
+            {
+                const auto c = at(row, x, y);
+                ASSERT_TRUE(c.getRed() == c.getGreen() && c.getGreen() == c.getBlue()) << x << "," << y;
+                brightest = juce::jmax(brightest, (int) c.getRed());
+            }
+        EXPECT_GE(brightest, 250);
+    }
+}
+
 TEST(ComboBoxWithLabel, HasSquareCornersInsideAChoiceProperty)
 {
     Choice property;
