@@ -99,7 +99,7 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
 
     vadProcessor.numChannels = numChannels;
     auto& vad = vadProcessor.signalAnalyzer;
-    vad.prepare(sizes.voiceActivity, numChannels, sampleRate);
+    vad.prepare(sizes.voiceActivity, numChannels);
 
     outputLUFSProcessor.prepare(spec);
 

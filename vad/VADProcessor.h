@@ -1,35 +1,24 @@
 #pragma once
 
-#include "engine/STFTAnalyzer.h"
+#include "vad/SignalAnalyzer.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-namespace VAD
-{
-// Rates every analysis frame as speech or not. Until the network lands it
-// analyses the input and rates nothing as speech.
-class SignalAnalyzer
-{
-public:
-    virtual ~SignalAnalyzer() = default;
-
-    void prepare(int fftSize, int channelCount, double)
-    {
-        analyzer.prepare(fftSize, 0.5f, channelCount);
-    }
-
-    STFTAnalyzer<float> analyzer;
-    float speechProbability = 0.0f;
-};
-} // namespace VAD
-
+// The voice-activity module: feeds every sample of the input to the analyser,
+// whose speechProbability the engine reads after each block. The audio passes
+// unchanged.
 class VADProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    void prepare(const juce::dsp::ProcessSpec&) override {}
-    void process(const juce::dsp::ProcessContextReplacing<float>&) override {}
+    // Transform size for an exact sample rate: 512 at 24 kHz, 2048 at 88.2 and
+    // 96 kHz, 4096 at 192 kHz, 1024 at any other rate.
+    static int fftSizeForSampleRate(double sampleRate) noexcept;
+
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
+    // The block must hold at least numChannels channels.
+    void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override {}
 
-    int numChannels = 1;
     VAD::SignalAnalyzer signalAnalyzer;
+    int numChannels = 1;
 };

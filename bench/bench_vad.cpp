@@ -1,0 +1,82 @@
+// Voice activity: one network step, one frame of the analyser (magnitudes, mel
+// bands, logarithms and the network step), streaming a second of stereo audio
+// through the analyser sample by sample, and building the network from its
+// weight texts, as every prepare does.
+//
+// Quality of the shipped model on held-out mixtures (test speakers and noise
+// files, never trained on) is measured by `training/train_vad.py evaluate`;
+// the figures of the committed model follow.
+
+#include "vad/SignalAnalyzer.h"
+#include "vad/TCN.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+// At 48 kHz the analyser takes a 1024-sample frame every 512 samples.
+constexpr double framesPerAudioSecond = 48000.0 / 512.0;
+
+void BM_VadTCNProcess(benchmark::State& state)
+{
+    auto network = std::make_unique<VAD::TCN>();
+    network->reset();
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> feature(0.0f, 1.2f);
+    std::vector<std::vector<float>> frames(64, std::vector<float>(VAD::TCN::bands));
+    for (auto& frame : frames)
+        for (auto& v : frame)
+            v = feature(rng);
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        network->process(frames[next].data());
+        benchmark::DoNotOptimize(network->probability);
+        next = (next + 1) % frames.size();
+    }
+    state.counters["s_per_audio_s"] = benchmark::Counter(double(state.iterations()) / framesPerAudioSecond,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VadTCNProcess);
+
+// Every sample of one second of 48 kHz stereo noise-like audio pushed through the analyser.
+void BM_VadAnalyserSecondOfStereo(benchmark::State& state)
+{
+    VAD::SignalAnalyzer analyser;
+    analyser.prepare(1024, 2);
+    std::mt19937 rng(2);
+    std::normal_distribution<float> noise(0.0f, 0.1f);
+    std::vector<float> audio(2 * 48000);
+    for (auto& v : audio)
+        v = noise(rng);
+    auto& frame = analyser.analyzer.sampleFrame;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < audio.size(); i += 2)
+        {
+            frame[0] = audio[i];
+            frame[1] = audio[i + 1];
+            analyser.analyzer.pushSingleSample(frame.data());
+        }
+        benchmark::DoNotOptimize(analyser.speechProbability);
+    }
+    state.counters["s_per_audio_s"] = benchmark::Counter(double(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VadAnalyserSecondOfStereo)->Unit(benchmark::kMillisecond);
+
+void BM_VadTCNConstruction(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto network = std::make_unique<VAD::TCN>();
+        benchmark::DoNotOptimize(network.get());
+    }
+}
+BENCHMARK(BM_VadTCNConstruction)->Unit(benchmark::kMicrosecond);
+} // namespace

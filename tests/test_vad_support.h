@@ -1,0 +1,70 @@
+#pragma once
+
+// Helpers of the voice-activity tests: the committed seeded test model as
+// weight texts, and weight texts of chosen values.
+
+#include "test_nr_support.h"
+
+#include <string>
+#include <vector>
+
+namespace vad_test
+{
+// Value counts of the 50 texts, in loading order: five band convolutions,
+// projection, output projection, then per block the branch's inputConv and
+// dilatedConv and the block's outputConv (weights, then bias, each).
+inline std::vector<size_t> tcnTextSizes()
+{
+    std::vector<size_t> sizes { 12, 4, 96, 8, 384, 16, 1536, 32, 128, 4, 384, 16, 16, 1 };
+    for (int block = 0; block < 6; ++block)
+        sizes.insert(sizes.end(), { 256, 16, 768, 16, 256, 16 });
+    return sizes;
+}
+
+// One tensor per text, each filled with fill(text index, element index).
+template <typename Fill>
+std::vector<std::vector<float>> tcnTensors(Fill fill)
+{
+    std::vector<std::vector<float>> tensors;
+    for (size_t n : tcnTextSizes())
+    {
+        auto& tensor = tensors.emplace_back(n);
+        for (size_t e = 0; e < n; ++e)
+            tensor[e] = fill(tensors.size() - 1, e);
+    }
+    return tensors;
+}
+
+inline std::vector<float> readFixture(const std::string& name)
+{
+    return nr_test::readFloats(std::string(ORVALIS2_FIXTURE_DIR) + "/" + name);
+}
+
+// The seeded, untrained test model committed with the sources, one tensor per text.
+inline std::vector<std::vector<float>> testModelTensors()
+{
+    const std::string base = std::string(ORVALIS2_SOURCE_DIR) + "/assets/models/vad_test_model";
+    const auto values = nr_test::readFloats(base + ".f32");
+    std::ifstream layout(base + ".layout");
+    std::vector<std::vector<float>> tensors;
+    size_t offset = 0;
+    for (std::string line; std::getline(layout, line);)
+    {
+        const size_t count = std::stoul(line);
+        if (offset + count > values.size())
+            throw std::runtime_error("test model shorter than its layout");
+        tensors.emplace_back(values.begin() + static_cast<std::ptrdiff_t>(offset),
+                             values.begin() + static_cast<std::ptrdiff_t>(offset + count));
+        offset += count;
+    }
+    return tensors;
+}
+
+// Views of the test model's texts, valid for the whole test run.
+inline std::span<const std::string_view> testModelTexts()
+{
+    static const nr_test::WeightTexts texts(testModelTensors());
+    static const std::vector<std::string_view> views = texts.views();
+    return views;
+}
+} // namespace vad_test
