@@ -5,7 +5,18 @@
 //
 // Quality of the shipped model on held-out mixtures (test speakers and noise
 // files, never trained on) is measured by `training/train_vad.py evaluate`;
-// the figures of the committed model follow.
+// the figures of the committed model follow (40 test-split items of 600 frames
+// per condition; a frame counts as speech above 0.5; "pauses" are non-speech
+// runs over 1 s, counted as falsely gated when the engine's smoothed
+// probability exceeds 0.5 after their first third of a second):
+//
+//   condition     accuracy  speech missed  non-speech passed  pauses gated
+//    0 dB SNR      0.657       0.439           0.213              6/16
+//    5 dB SNR      0.722       0.295           0.254              4/16
+//   10 dB SNR      0.761       0.216           0.270              3/16
+//   20 dB SNR      0.801       0.152           0.263              5/16
+//   noise only     0.921         -             0.080             14/40
+//   digital silence: 0.005 .. 0.028 before the gate closes, then 0
 
 #include "vad/SignalAnalyzer.h"
 #include "vad/TCN.h"

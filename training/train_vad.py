@@ -84,6 +84,8 @@ def train(args):
     train_x, train_y = load(args.train)
     valid_x, valid_y = load(args.valid)
     model = vad_model.TCN()
+    if args.init:
+        model.load_state_dict(torch.load(args.init, map_location="cpu")["model"])
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
     deadline = time.monotonic() + 60.0 * args.minutes
     start = time.monotonic()
@@ -207,6 +209,7 @@ def main():
     p.add_argument("--batch", type=int, default=32)
     p.add_argument("--crop", type=int, default=300)
     p.add_argument("--lr", type=float, default=3e-3)
+    p.add_argument("--init", help="state to continue from")
     p.add_argument("--seed", type=int, default=1)
     p.set_defaults(run=train)
 
