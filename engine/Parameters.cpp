@@ -1,21 +1,30 @@
 #include "engine/Parameters.h"
 
-NonAutomatableParameter::NonAutomatableParameter(const juce::String& parameterID, const juce::String& name,
-                                                 juce::NormalisableRange<float> range, float defaultValue,
-                                                 const juce::String& label, Category category,
+NonAutomatableParameter::NonAutomatableParameter(const juce::String& parameterID, const juce::String& parameterName,
+                                                 juce::NormalisableRange<float> valueRange, float defaultValue,
+                                                 const juce::String& unitLabel, Category parameterCategory,
                                                  std::function<juce::String(float, int)> valueToText,
                                                  std::function<float(const juce::String&)> textToValue)
-    : juce::AudioParameterFloat(juce::ParameterID { parameterID, Parameters::versionHint }, name, range, defaultValue,
-                                label, category, std::move(valueToText), std::move(textToValue))
+    : juce::AudioParameterFloat(juce::ParameterID { parameterID, Parameters::versionHint }, parameterName, valueRange,
+                                defaultValue,
+                                juce::AudioParameterFloatAttributes()
+                                    .withLabel(unitLabel)
+                                    .withCategory(parameterCategory)
+                                    .withStringFromValueFunction(std::move(valueToText))
+                                    .withValueFromStringFunction(std::move(textToValue)))
 {
 }
 
-NonAutomatableParameterBool::NonAutomatableParameterBool(const juce::String& parameterID, const juce::String& name,
-                                                         bool defaultValue, const juce::String& label,
+NonAutomatableParameterBool::NonAutomatableParameterBool(const juce::String& parameterID,
+                                                         const juce::String& parameterName, bool defaultValue,
+                                                         const juce::String& unitLabel,
                                                          std::function<juce::String(bool, int)> valueToText,
                                                          std::function<bool(const juce::String&)> textToValue)
-    : juce::AudioParameterBool(juce::ParameterID { parameterID, Parameters::versionHint }, name, defaultValue, label,
-                               std::move(valueToText), std::move(textToValue))
+    : juce::AudioParameterBool(juce::ParameterID { parameterID, Parameters::versionHint }, parameterName, defaultValue,
+                               juce::AudioParameterBoolAttributes()
+                                   .withLabel(unitLabel)
+                                   .withStringFromValueFunction(std::move(valueToText))
+                                   .withValueFromStringFunction(std::move(textToValue)))
 {
 }
 

@@ -19,6 +19,9 @@ public:
     Orvalis2AudioProcessor();
     ~Orvalis2AudioProcessor() override;
 
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
     const juce::String getName() const override;
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
