@@ -1,7 +1,7 @@
-// Voice activity: one network step, one frame of the analyser (magnitudes, mel
-// bands, logarithms and the network step), streaming a second of stereo audio
-// through the analyser sample by sample, and building the network from its
-// weight texts, as every prepare does.
+// Voice activity: one network step, a second of stereo audio streamed through
+// the analyser sample by sample (framing, transforms, magnitudes, mel bands,
+// logarithms and 94 network steps), and building the network from its weight
+// texts, as every prepare does.
 //
 // Quality of the shipped model on held-out mixtures (test speakers and noise
 // files, never trained on) is measured by `training/train_vad.py evaluate`;
@@ -11,12 +11,12 @@
 // probability exceeds 0.5 after their first third of a second):
 //
 //   condition     accuracy  speech missed  non-speech passed  pauses gated
-//    0 dB SNR      0.657       0.439           0.213              6/16
-//    5 dB SNR      0.722       0.295           0.254              4/16
-//   10 dB SNR      0.761       0.216           0.270              3/16
-//   20 dB SNR      0.801       0.152           0.263              5/16
-//   noise only     0.921         -             0.080             14/40
-//   digital silence: 0.005 .. 0.028 before the gate closes, then 0
+//    0 dB SNR      0.657       0.445           0.204              4/16
+//    5 dB SNR      0.725       0.304           0.235              4/16
+//   10 dB SNR      0.767       0.224           0.246              4/16
+//   20 dB SNR      0.809       0.163           0.230              4/16
+//   noise only     0.927         -             0.073             14/40
+//   digital silence: 0.002 .. 0.020 before the gate closes, then 0
 
 #include "vad/SignalAnalyzer.h"
 #include "vad/TCN.h"
