@@ -181,7 +181,7 @@ TEST(VadProcessor, PreparesByExactSampleRateAndPushesEverySample)
         double rate;
         int fftSize;
     } cases[] = { { 24000, 512 }, { 44100, 1024 }, { 48000, 1024 }, { 88200, 2048 }, { 96000, 2048 },
-                  { 192000, 4096 }, { 176400, 1024 }, { 32000, 1024 } };
+                  { 192000, 4096 }, { 176400, 4096 }, { 32000, 512 } };
     for (const auto& c : cases)
     {
         VADProcessor processor;

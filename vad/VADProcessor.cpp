@@ -1,20 +1,11 @@
 #include "vad/VADProcessor.h"
 
-int VADProcessor::fftSizeForSampleRate(double sampleRate) noexcept
-{
-    if (sampleRate == 24000.0)
-        return 512;
-    if (sampleRate == 88200.0 || sampleRate == 96000.0)
-        return 2048;
-    if (sampleRate == 192000.0)
-        return 4096;
-    return 1024;
-}
+#include "engine/TransformSizes.h"
 
 void VADProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     numChannels = static_cast<int>(spec.numChannels);
-    signalAnalyzer.prepare(fftSizeForSampleRate(spec.sampleRate), numChannels);
+    signalAnalyzer.prepare(transformSizesForSampleRate(spec.sampleRate).voiceActivity, numChannels);
 }
 
 void VADProcessor::process(const juce::dsp::ProcessContextReplacing<float>& context)

@@ -4,16 +4,13 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-// The voice-activity module: feeds every sample of the input to the analyser,
+// The voice-activity module: feeds every sample of the input to the analyser
+// (its transform size follows the sample rate like every spectral stage's),
 // whose speechProbability the engine reads after each block. The audio passes
 // unchanged.
 class VADProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    // Transform size for an exact sample rate: 512 at 24 kHz, 2048 at 88.2 and
-    // 96 kHz, 4096 at 192 kHz, 1024 at any other rate.
-    static int fftSizeForSampleRate(double sampleRate) noexcept;
-
     void prepare(const juce::dsp::ProcessSpec& spec) override;
     // The block must hold at least numChannels channels.
     void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
