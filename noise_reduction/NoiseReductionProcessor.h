@@ -1,32 +1,37 @@
 #pragma once
 
-#include "engine/STFTProcessor.h"
 #include "engine/UIContext.h"
+#include "noise_reduction/FilterProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-// Noise-reduction stage. Until its spectral gains land it analyses and
-// resynthesises every frame unchanged, so the chain already has its latency.
+// The noise-reduction module of the chain: the spectral stage behind the
+// framework's processor interface. Mono or stereo. Its latency is fftSize.
 class NoiseReductionProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    explicit NoiseReductionProcessor(NoiseReductionUIContext& contextToUse) : context(contextToUse) {}
+    explicit NoiseReductionProcessor(NoiseReductionUIContext& contextToUse);
 
-    // fftSize: the transform size chosen for the sample rate.
-    void prepare(int newFftSize, const juce::dsp::ProcessSpec& spec)
-    {
-        fftSize = newFftSize;
-        filter.prepare(fftSize, 0.5f, static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize));
-    }
-    void prepare(const juce::dsp::ProcessSpec& spec) override { prepare(fftSize, spec); }
-    void process(const juce::dsp::ProcessContextReplacing<float>&) override {}
-    void reset() override {}
+    // Prepares at the transform size of the spec's sample rate.
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
 
+    // Prepares at the given transform size (1024 or larger) and publishes the
+    // sample rate and transform size to the record.
+    void prepare(int transformSize, const juce::dsp::ProcessSpec& spec);
+
+    // Performs a pending reset request, then processes the block in place.
+    void process(const juce::dsp::ProcessContextReplacing<float>& processContext) override;
+
+    // Clears the network state and the gains and restarts the silence count.
+    void reset() override;
+
+    // channelData holds one pointer per prepared channel.
     void processSamples(float* const* channelData, int numSamples) { filter.processSamples(channelData, numSamples); }
 
-    int fftSize = 2048;
+    // Transform size of the last prepare, the latency in samples; 0 before.
+    int fftSize = 0;
 
 private:
-    [[maybe_unused]] NoiseReductionUIContext& context;
-    STFTProcessor<float> filter;
+    NoiseReductionUIContext& context;
+    NoiseReduction::FilterProcessor filter;
 };

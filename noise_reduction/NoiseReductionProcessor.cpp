@@ -1,0 +1,46 @@
+#include "noise_reduction/NoiseReductionProcessor.h"
+
+#include "engine/TransformSizes.h"
+
+#include <array>
+
+NoiseReductionProcessor::NoiseReductionProcessor(NoiseReductionUIContext& contextToUse)
+    : context(contextToUse), filter(contextToUse)
+{
+}
+
+void NoiseReductionProcessor::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    prepare(transformSizesForSampleRate(spec.sampleRate).noiseReduction, spec);
+}
+
+void NoiseReductionProcessor::prepare(int transformSize, const juce::dsp::ProcessSpec& spec)
+{
+    filter.prepare(transformSize, 0.5f, static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize));
+    const auto sampleRate = static_cast<float>(spec.sampleRate);
+    context.prepare(sampleRate);
+    fftSize = transformSize;
+    context.sampleRate = sampleRate;
+    context.fftSize = static_cast<float>(transformSize);
+}
+
+void NoiseReductionProcessor::process(const juce::dsp::ProcessContextReplacing<float>& processContext)
+{
+    if (context.resetRequested.load())
+    {
+        reset();
+        context.resetRequested = false;
+    }
+
+    auto& block = processContext.getOutputBlock();
+    std::array<float*, 2> channelData {};
+    const auto channels = std::min(block.getNumChannels(), channelData.size());
+    for (size_t channel = 0; channel < channels; ++channel)
+        channelData[channel] = block.getChannelPointer(channel);
+    filter.processSamples(channelData.data(), static_cast<int>(block.getNumSamples()));
+}
+
+void NoiseReductionProcessor::reset()
+{
+    filter.reset();
+}
