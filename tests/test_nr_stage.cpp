@@ -59,11 +59,20 @@ using Spectrum = std::vector<float>;
 using Spectra = std::vector<Spectrum>;
 using NetworkBuilder = std::function<std::unique_ptr<TCN>()>;
 
-// The compiled-in network whose every output is sigmoid(logit), whatever its input.
+// The committed seeded model, whatever model the plug-in is built with: its
+// outputs depend on the input and on earlier frames.
+std::unique_ptr<TCN> testModelNetwork()
+{
+    static const nr_test::WeightTexts texts(nr_test::testModelTensors());
+    const auto views = texts.views();
+    return std::make_unique<TCN>(views);
+}
+
+// A network whose every output is sigmoid(logit), whatever its input.
 NetworkBuilder constantOutput(float logit)
 {
     return [logit] {
-        auto network = std::make_unique<TCN>();
+        auto network = testModelNetwork();
         network->outputLayer.weights[0].setZero();
         network->outputLayer.bias.setConstant(logit);
         return network;
@@ -104,7 +113,7 @@ protected:
     {
         ++builds;
         previousNetworkAliveDuringBuild = network != nullptr;
-        return builder ? builder() : FilterProcessor::buildNetwork();
+        return builder();
     }
 
 private:
@@ -126,7 +135,7 @@ struct StageRig
     int bins;
     int channels;
 
-    explicit StageRig(NetworkBuilder builder = {}, int numChannels = 1, int fftSize = 2048)
+    explicit StageRig(NetworkBuilder builder = testModelNetwork, int numChannels = 1, int fftSize = 2048)
         : stage(attach(context, host.tree), std::move(builder)), bins(fftSize / 2 + 1), channels(numChannels)
     {
         stage.prepare(fftSize, 0.5f, channels, 64);
@@ -345,7 +354,7 @@ TEST(NrStage, HoldAndResetClearTheNetworkState)
 TEST(NrStage, StereoChannelsShareTheGainsOfTheirMean)
 {
     StageRig mono;
-    StageRig stereo({}, 2);
+    StageRig stereo(testModelNetwork, 2);
     const auto m = stereo.random(9);
     Spectrum left = m, right = m, mean = m;
     for (size_t k = 0; k < m.size(); ++k)
@@ -448,7 +457,7 @@ TEST(NrStage, AFailedRebuildKeepsThePreviousNetwork)
     StageRig rig([&builds]() -> std::unique_ptr<TCN> {
         if (++builds > 1)
             throw std::bad_alloc();
-        return std::make_unique<TCN>();
+        return testModelNetwork();
     });
     for (unsigned i = 0; i < 6; ++i)
         rig.frame(rig.random(i));
