@@ -1,0 +1,52 @@
+# Compiles a network's weights into the plug-in.
+#
+# A model is a raw little-endian float32 file with a .layout file beside it
+# (training/export_weights.py writes both). At build time tools/embed_weights.py
+# turns it into a C++ source defining the family's weight-text function, which
+# is added to the shared code target Orvalis2.
+#
+# ORVALIS2_<PREFIX>_MODEL selects the model file. By default it is the trained
+# model, assets/models/<name>_weights.f32, once that exists, and until then the
+# seeded, untrained test model assets/models/<name>_test_model.f32 (which the
+# tests keep using as their reference model either way).
+
+# The generator needs only the standard library; Debian's interpreter is preferred.
+find_program(ORVALIS2_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT ORVALIS2_PYTHON3)
+    find_program(ORVALIS2_PYTHON3 python3 REQUIRED)
+endif()
+
+set(ORVALIS2_EMBED_MODEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
+
+function(orvalis2_embed_model)
+    cmake_parse_arguments(ARG "" "PREFIX;NAME;DESCRIPTION;FUNCTION;INCLUDE;SOURCE" "" ${ARGN})
+    set(models "${ORVALIS2_EMBED_MODEL_ROOT}/assets/models")
+    set(variable ORVALIS2_${ARG_PREFIX}_MODEL)
+
+    if(DEFINED ${variable})
+        set(model "${${variable}}")
+    else()
+        set(model "${models}/${ARG_NAME}_weights.f32")
+        if(NOT EXISTS "${model}")
+            set(model "${models}/${ARG_NAME}_test_model.f32")
+        endif()
+    endif()
+    get_filename_component(model "${model}" ABSOLUTE)
+    string(REGEX REPLACE "\\.f32$" ".layout" layout "${model}")
+    message(STATUS "${ARG_DESCRIPTION} model: ${model}")
+
+    set(source "${CMAKE_CURRENT_BINARY_DIR}/generated/${ARG_SOURCE}")
+    set(generator "${ORVALIS2_EMBED_MODEL_ROOT}/tools/embed_weights.py")
+    add_custom_command(
+        OUTPUT "${source}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/generated"
+        COMMAND "${ORVALIS2_PYTHON3}" "${generator}"
+                --model "${model}"
+                --function ${ARG_FUNCTION}
+                --include ${ARG_INCLUDE}
+                --output "${source}"
+        DEPENDS "${model}" "${layout}" "${generator}"
+        COMMENT "Embedding the ${ARG_DESCRIPTION} weights"
+        VERBATIM)
+    target_sources(Orvalis2 PRIVATE "${source}")
+endfunction()
