@@ -2,6 +2,7 @@
 // samples as the block loop runs them: compressor (automatic mode, speech),
 // loudness boost (automatic mode, speech) and the loudness meter.
 
+#include "tests/ParameterTreeHost.h"
 #include "engine/CompressorProcessor.h"
 #include "engine/LUFSProcessor.h"
 #include "engine/LimiterProcessor.h"
@@ -14,38 +15,6 @@
 namespace
 {
 constexpr int chunkLength = 64;
-
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    ParameterHost() : tree(*this, nullptr, "Orvalis2", Parameters::createLayout()) {}
-
-    using juce::AudioProcessor::processBlock;
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    void set(const char* id, float value)
-    {
-        auto* parameter = tree.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
-
-    juce::AudioProcessorValueTreeState tree;
-};
 
 juce::AudioBuffer<float> oneSecondOfNoise(double sampleRate)
 {
@@ -83,7 +52,7 @@ void runPerSecond(benchmark::State& state, double sampleRate, Process&& process)
 
 void compressorPerSecond(benchmark::State& state)
 {
-    ParameterHost host;
+    ParameterTreeHost host;
     CompressorUIContext context;
     context.valueTreeState = &host.tree;
     context.speechProbability = 1.0f;
@@ -95,7 +64,7 @@ BENCHMARK(compressorPerSecond)->Unit(benchmark::kMillisecond);
 
 void loudnessBoostPerSecond(benchmark::State& state)
 {
-    ParameterHost host;
+    ParameterTreeHost host;
     host.set("loudness_static", 0.0f);
     LimiterUIContext context;
     context.valueTreeState = &host.tree;

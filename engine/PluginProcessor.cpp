@@ -89,10 +89,8 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
                                         static_cast<juce::uint32>(numChannels) };
     autoEQProcessor.prepare(spec);
 
+    // Also publishes the rate and transform size to the spectrum view's record.
     noiseReductionProcessor.prepare(sizes.noiseReduction, spec);
-    uiContext.noiseReductionContext.prepare(sampleRateFloat);
-    uiContext.noiseReductionContext.sampleRate = sampleRateFloat;
-    uiContext.noiseReductionContext.fftSize = static_cast<float>(sizes.noiseReduction);
 
     limiterProcessor.prepare(spec);
     compressorProcessor.prepare(spec);

@@ -60,12 +60,6 @@ struct NoiseReductionUIContext
     std::atomic<float> fftSize { 2048.0f };
     juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
     juce::ApplicationProperties* userSettings = nullptr;
-
-    void prepare(float newSampleRate)
-    {
-        sampleRate = newSampleRate;
-        fftSize = 2048.0f;
-    }
 };
 
 struct CompressorUIContext

@@ -18,7 +18,6 @@ void NoiseReductionProcessor::prepare(int transformSize, const juce::dsp::Proces
 {
     filter.prepare(transformSize, 0.5f, static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize));
     const auto sampleRate = static_cast<float>(spec.sampleRate);
-    context.prepare(sampleRate);
     fftSize = transformSize;
     context.sampleRate = sampleRate;
     context.fftSize = static_cast<float>(transformSize);

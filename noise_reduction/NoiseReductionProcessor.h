@@ -12,7 +12,7 @@ class NoiseReductionProcessor : public juce::dsp::ProcessorBase
 public:
     explicit NoiseReductionProcessor(NoiseReductionUIContext& contextToUse);
 
-    // Prepares at the transform size of the spec's sample rate.
+    // Prepares at the transform size that suits the sample rate.
     void prepare(const juce::dsp::ProcessSpec& spec) override;
 
     // Prepares at the given transform size (1024 or larger) and publishes the

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ParameterTreeHost.h"
 #include "AllocationCounter.h"
 #include "engine/LUFSProcessor.h"
 #include "engine/LimiterProcessor.h"
@@ -15,38 +16,10 @@
 
 namespace
 {
-// The smallest host of the parameter tree.
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    ParameterHost() : tree(*this, nullptr, "Orvalis2", Parameters::createLayout()) {}
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
-
 // A loudness-boost module over its own parameter tree.
 struct LimiterRig
 {
-    ParameterHost host;
+    ParameterTreeHost host;
     LimiterUIContext context;
     std::unique_ptr<LimiterProcessor> processor;
 

@@ -1,3 +1,4 @@
+#include "tests/ParameterTreeHost.h"
 #include "AllocationCounter.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
@@ -21,40 +22,6 @@ using NoiseReduction::TCN;
 
 namespace
 {
-// The smallest host of the parameter tree.
-class TreeHost : public juce::AudioProcessor
-{
-public:
-    TreeHost() : tree(*this, nullptr, "Orvalis2", Parameters::createLayout()) {}
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "TreeHost"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    void set(const char* id, float value)
-    {
-        auto* parameter = tree.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
-
-    juce::AudioProcessorValueTreeState tree;
-};
-
 using Spectrum = std::vector<float>;
 using Spectra = std::vector<Spectrum>;
 using NetworkBuilder = std::function<std::unique_ptr<TCN>()>;
@@ -129,7 +96,7 @@ NoiseReductionUIContext& attach(NoiseReductionUIContext& context, juce::AudioPro
 // A stage over its own parameter tree and record, prepared for 64-sample chunks.
 struct StageRig
 {
-    TreeHost host;
+    ParameterTreeHost host;
     NoiseReductionUIContext context;
     Stage stage;
     int bins;
@@ -502,7 +469,7 @@ TEST(NrStage, OutputIsTheInputDelayedByTheTransformSize)
         for (const auto& [id, value] : idleSwitches)
         {
             SCOPED_TRACE(testing::Message() << rate << " Hz, " << id << " " << value);
-            TreeHost host;
+            ParameterTreeHost host;
             NoiseReductionUIContext context;
             NoiseReductionProcessor processor(attach(context, host.tree));
             EXPECT_EQ(processor.fftSize, 0);
