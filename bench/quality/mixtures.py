@@ -1,0 +1,62 @@
+"""Test mixtures of the benchmark: held-out speech and recorded noise at fixed SNRs.
+
+Made by the training mixture code (training/dataset.py) from the corpus's
+test split, so they are deterministic and never seen in training: 48 kHz mono,
+one speaker's clips with pauses at -45..-10 dBFS, one recorded noise (looped
+or scattered, maybe pitch-shifted, tilted) at exactly the band's SNR (speech
+active level over noise power).  Item i of every band uses the same draws, so
+the bands differ only in the noise level.  Items whose speech recordings have
+their own background less than 10 dB under the highest band's noise are
+skipped, so the clean reference carries no noise of its own that matters.
+"""
+
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "training"))
+import dataset  # noqa: E402
+
+RATE = 48000
+FRAMES = 300  # 6.4 s at 48 kHz
+SEED = 20261216
+
+
+class TestMixtures(dataset.MixtureDataset):
+    """Mono 48 kHz mixtures of the test split at one SNR, with recorded noise only."""
+
+    def __init__(self, corpus_dir, snr_db):
+        super().__init__(corpus_dir, "test", frames=FRAMES, seed=SEED, rates=(RATE,),
+                         stereo_probability=0.0, snr_db=(snr_db, snr_db),
+                         speech_absent_probability=0.0)
+        self.floor_margin_db = np.inf
+
+    def _speech(self, rng, n):
+        speech, speaker, margin = super()._speech(rng, n)
+        self.floor_margin_db = margin
+        return speech, speaker, margin
+
+    def _noise(self, rng, n, channels, speaker):
+        take = self._noise_take("recorded", rng, n, speaker)
+        return dataset.tilt(take[None], rng, 2.0)
+
+
+def make(corpus_dir, snrs_db, count):
+    """{snr: [(clean, noisy), ...]} of count items per SNR, float32 1-D arrays."""
+    bands = {snr: TestMixtures(corpus_dir, snr) for snr in snrs_db}
+    out = {snr: [] for snr in snrs_db}
+    needed_margin = max(snrs_db) + 10.0
+    index = 0
+    while len(out[snrs_db[0]]) < count:
+        items = {}
+        for snr, band in bands.items():
+            mix = band.mixture(index)
+            if band.floor_margin_db < needed_margin:
+                break
+            items[snr] = (mix["speech"][0], mix["mixture"][0])
+        else:
+            for snr, item in items.items():
+                out[snr].append(item)
+        index += 1
+    return out
