@@ -2,7 +2,10 @@
 """Trains the noise-reduction network on mixtures made on the fly.
 
 Loss: binary cross-entropy of the network's band values against the coded
-a-priori SNR targets, computed on the output layer's pre-sigmoid values.
+a-priori SNR targets, computed on the output layer's pre-sigmoid values, plus
+(with --gain-weight) that weight times the error of the gains the stage makes
+of them (gain_rule.gain_error: removed speech plus passed noise, per
+band-frame, mixed by --energy-weight with the same error weighted by power).
 Training runs on FusedTCN, the same network with each block's eight branches
 side by side in grouped convolutions (several times faster on the CPU); its
 weights are copied into nr_model.TCN for every checkpoint and export, and a
@@ -40,6 +43,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 import dataset  # noqa: E402
 import export_weights  # noqa: E402
+import gain_rule  # noqa: E402
 import nr_model  # noqa: E402
 
 CACHE = pathlib.Path(os.environ.get("ORVALIS2_DATA_CACHE", HERE / "cache"))
@@ -157,6 +161,13 @@ def bce(logits, targets):
     return F.binary_cross_entropy_with_logits(logits, targets)
 
 
+def training_loss(x, logits, targets, args):
+    loss = bce(logits, targets)
+    if args.gain_weight:
+        loss = loss + args.gain_weight * gain_rule.gain_error(logits, targets, x, args.energy_weight)
+    return loss
+
+
 def target_entropy(targets):
     """The least achievable cross-entropy: the targets' own mean binary entropy."""
     t = targets.clamp(1e-7, 1 - 1e-7)
@@ -176,12 +187,12 @@ def validation_set(args):
     return torch.cat(xs), torch.cat(ys)
 
 
-def validate(net, valid):
+def validate(net, valid, args):
     x, y = valid
     total = 0.0
     with torch.no_grad():
         for i in range(0, len(x), 8):
-            total += float(bce(net(x[i:i + 8]), y[i:i + 8])) * len(x[i:i + 8])
+            total += float(training_loss(x[i:i + 8], net(x[i:i + 8]), y[i:i + 8], args)) * len(x[i:i + 8])
     return total / len(x)
 
 
@@ -205,6 +216,10 @@ def main():
     parser.add_argument("--batch", type=int, default=8)
     parser.add_argument("--lr", type=float, default=5e-4)
     parser.add_argument("--warmup", type=int, default=300, help="steps of linear learning-rate warm-up")
+    parser.add_argument("--gain-weight", type=float, default=0.0,
+                        help="weight of the stage's gain error beside the cross-entropy")
+    parser.add_argument("--energy-weight", type=float, default=0.0,
+                        help="share (0..1) of the gain error that is weighted by band-frame power")
     parser.add_argument("--clip", type=float, default=1.0, help="gradient norm limit")
     parser.add_argument("--seed", type=int, default=1, help="seed of the training mixtures")
     parser.add_argument("--valid-seed", type=int, default=1000)
@@ -237,6 +252,11 @@ def main():
         progress = state["progress"]
         log(f"resumed from {latest}: step {progress['step']}, {progress['frames']} frames, "
             f"{progress['seconds'] / 3600:.2f} h")
+        loss_settings = ("gain_weight", "energy_weight")
+        saved = state.get("args", {})
+        if any(saved.get(k, 0.0) != getattr(args, k) for k in loss_settings):
+            progress["best_valid"] = math.inf  # a different loss: earlier validation losses do not compare
+            log("loss settings changed: the best model is chosen afresh")
     elif args.init_weights:
         export_weights.read_blob(model, args.init_weights)
         net.load_from(model)
@@ -251,7 +271,7 @@ def main():
         f"target entropy {target_entropy(valid[1]):.4f}")
 
     def checkpoint(train_loss):
-        valid_loss = validate(net, valid)
+        valid_loss = validate(net, valid, args)
         net.store_into(model)
         entry = {"step": progress["step"], "frames": progress["frames"],
                  "hours": progress["seconds"] / 3600, "train_loss": train_loss, "valid_loss": valid_loss}
@@ -286,7 +306,7 @@ def main():
     for x, y in loader:
         for group in optimiser.param_groups:
             group["lr"] = learning_rate(args, progress["step"])
-        loss = bce(net(x), y)
+        loss = training_loss(x, net(x), y, args)
         optimiser.zero_grad(set_to_none=True)
         if torch.isfinite(loss):
             loss.backward()

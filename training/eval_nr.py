@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""SI-SDR improvement of noise-reduction models on validation mixtures, in Python.
+
+A quick check for picking checkpoints (the real plug-in's figures come from
+bench/quality/): the stage's processing is modelled here — band features,
+the network, the gain rule (gain_rule.py) with the amount's floor, the top
+bins' shared gain, overlap-add with the square-root Hann window — on mono
+48 kHz validation mixtures at fixed input SNRs.  "oracle" is the gain rule fed
+with the true SNR targets instead of the network: the best the rule can do.
+
+    /usr/bin/python3 training/eval_nr.py model.f32 [other.f32 ...]
+"""
+
+import argparse
+import pathlib
+import sys
+
+import numpy as np
+import torch
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+import dataset  # noqa: E402
+import export_weights  # noqa: E402
+import features  # noqa: E402
+import gain_rule  # noqa: E402
+import nr_model  # noqa: E402
+
+FFT_SIZE = 2048  # 48 kHz
+TOP_FIRST_BIN = 319
+
+
+def band_widths():
+    return np.diff(np.append(features.BAND_FIRST, features.NUM_BINS))
+
+
+def bin_gains(band_values, amount_db):
+    """Gains [frames, FFT_SIZE/2 + 1] for band values [frames, 256] as the stage forms them."""
+    logits = torch.logit(torch.from_numpy(band_values.astype(np.float32)), eps=1e-6)
+    gains = gain_rule.gain_from_logits(logits).double().numpy()
+    gains = np.maximum(gains, 10.0 ** (-amount_db / 20.0))
+    per_bin = np.repeat(gains, band_widths(), axis=-1)
+    top = per_bin[:, TOP_FIRST_BIN:features.NUM_BINS].sum(-1, keepdims=True) * 0.0625
+    return np.concatenate([per_bin, np.repeat(top, FFT_SIZE // 2 + 1 - features.NUM_BINS, axis=1)], axis=1)
+
+
+def overlap_add(spectra):
+    """Inverse of features.stft (aligned with its input) for [channels, frames, bins]."""
+    hop = FFT_SIZE // 2
+    frames = np.fft.irfft(spectra, FFT_SIZE, axis=-1) * features.analysis_window(FFT_SIZE)
+    out = np.zeros((spectra.shape[0], (spectra.shape[1] + 1) * hop))
+    for f in range(spectra.shape[1]):
+        out[:, f * hop:f * hop + FFT_SIZE] += frames[:, f]
+    return out[:, hop:]
+
+
+def si_sdr(reference, estimate):
+    reference = reference - reference.mean()
+    estimate = estimate - estimate.mean()
+    target = np.dot(estimate, reference) / np.dot(reference, reference) * reference
+    error = estimate - target
+    return 10.0 * np.log10(np.dot(target, target) / np.dot(error, error))
+
+
+def evaluate(estimators, snrs, items, amounts):
+    """{(name, amount): {snr: mean SI-SDR improvement}}; estimators map name -> f(X, S, N) -> band values."""
+    results = {}
+    for snr in snrs:
+        ds = dataset.MixtureDataset(split="valid", seed=1000, rates=(48000,), stereo_probability=0.0,
+                                    snr_db=(snr, snr), speech_absent_probability=0.0, frames=400)
+        scores = {}
+        for i in range(items):
+            mix = ds.mixture(i)
+            spectra = {k: features.stft(mix[k], FFT_SIZE) for k in ("mixture", "speech", "noise")}
+            length = spectra["mixture"].shape[1] * FFT_SIZE // 2
+            reference = mix["speech"][0, :length].astype(np.float64)
+            before = si_sdr(reference, mix["mixture"][0, :length].astype(np.float64))
+            for name, estimate in estimators.items():
+                values = estimate(spectra)
+                for amount in amounts:
+                    out = overlap_add(spectra["mixture"] * bin_gains(values, amount)[None])[0, :length]
+                    scores.setdefault((name, amount), []).append(si_sdr(reference, out) - before)
+        for key, values in scores.items():
+            results.setdefault(key, {})[snr] = float(np.mean(values))
+    return results
+
+
+def network_estimator(path):
+    model = nr_model.TCN()
+    export_weights.read_blob(model, path)
+    model.eval()
+
+    def estimate(spectra):
+        x = torch.from_numpy(features.features_from_spectra(spectra["mixture"]))[None]
+        with torch.no_grad():
+            return model(x)[0].numpy()
+    return estimate
+
+
+def oracle(spectra):
+    return features.targets_from_spectra(spectra["speech"], spectra["noise"])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("models", nargs="+", help="model files (.f32 with .layout)")
+    parser.add_argument("--snrs", type=float, nargs="+", default=[0.0, 5.0, 10.0, 20.0])
+    parser.add_argument("--items", type=int, default=12, help="mixtures per SNR")
+    parser.add_argument("--amounts", type=float, nargs="+", default=[12.0, 50.0])
+    args = parser.parse_args()
+    torch.set_num_threads(1)
+
+    estimators = {"oracle": oracle}
+    estimators.update({path: network_estimator(path) for path in args.models})
+    results = evaluate(estimators, args.snrs, args.items, args.amounts)
+    print("SI-SDR improvement (dB) by input SNR;", args.items, "validation mixtures each")
+    print("| model | amount | " + " | ".join(f"{s:g} dB" for s in args.snrs) + " |")
+    print("|---|---:|" + "---:|" * len(args.snrs))
+    for (name, amount), by_snr in results.items():
+        print(f"| {name} | {amount:g} | " + " | ".join(f"{by_snr[s]:+.2f}" for s in args.snrs) + " |")
+
+
+if __name__ == "__main__":
+    main()
