@@ -2,10 +2,11 @@
 """Quality benchmark: the plug-in's noise reduction next to other denoisers.
 
 Makes test mixtures (mixtures.py) at a few input SNRs, runs every method over
-each of them, lines each method's output up with the clean speech (a fixed
-delay per method, found by cross-correlation), and reports the mean SI-SDR
+each of them, lines every output up with the clean speech (at its
+cross-correlation peak), and reports the mean SI-SDR
 improvement and STOI per input SNR, and each method's processing cost on one
-long file. run.sh builds what this needs and calls it.
+long file. run.sh builds what this needs and calls it; the table goes to
+results.md, every mixture's scores to the work folder's results.json.
 """
 
 import argparse
@@ -280,16 +281,18 @@ def main():
     print("Aligning and scoring", flush=True)
     with concurrent.futures.ProcessPoolExecutor(args.jobs) as pool:
         lag_jobs = {name: [pool.submit(clip_lag, clip[2], output_path(name, clip)) for clip in clips] for name in names}
-        delays = {}
+        lags, delays = {}, {}
         for name, jobs in lag_jobs.items():
-            found = np.array([job.result() for job in jobs])
-            delays[name] = int(np.median(found))
-            print(f"  {name}: delay {delays[name]} samples ({np.mean(found == delays[name]):.0%} of the mixtures agree)",
-                  flush=True)
+            lags[name] = [job.result() for job in jobs]
+            delays[name] = int(np.median(lags[name]))
+            print(f"  {name}: delay {delays[name]} samples "
+                  f"({np.mean(np.array(lags[name]) == delays[name]):.0%} of the mixtures agree)", flush=True)
 
+        # Each output is aligned by its own delay: the best alignment for a
+        # method whose delay varies with the signal.
         noisy_jobs = [pool.submit(scores, clip[2], clip[3], 0) for clip in clips]
-        method_jobs = {name: [pool.submit(scores, clip[2], output_path(name, clip), delays[name]) for clip in clips]
-                       for name in names}
+        method_jobs = {name: [pool.submit(scores, clip[2], output_path(name, clip), lags[name][k])
+                              for k, clip in enumerate(clips)] for name in names}
         noisy_scores = [job.result() for job in noisy_jobs]
         method_scores = {name: [job.result() for job in jobs] for name, jobs in method_jobs.items()}
 
@@ -329,15 +332,16 @@ of one process over all {cost_seconds:.0f} s of the {snrs[0]} dB mixtures end to
 Aims:
 {aims(snrs, summary, noisy)}
 
-Delays removed (samples at 48 kHz, by cross-correlation with the clean speech): {', '.join(f'{n} {d}' for n, d in delays.items())}.
+Each output is lined up with the clean speech at its cross-correlation peak (within 100 ms). Median delay in
+samples at 48 kHz, and the share of mixtures at exactly that delay: {', '.join(f'{n} {d} ({np.mean(np.array(lags[n]) == d):.0%})' for n, d in delays.items())}.
 
 Anchors:
 """ + "\n".join(f"- {name}: {v}" for name, v in anchor_versions.items()) + "\n"
     with open(args.results, "w") as f:
         f.write(text)
-    with open(os.path.splitext(args.results)[0] + ".json", "w") as f:
+    with open(os.path.join(args.work, "results.json"), "w") as f:  # with the score of every mixture
         json.dump({"model": args.model, "clips_per_snr": args.clips, "snrs_db": snrs, "noisy": noisy,
-                   "methods": summary, "cost": cost, "delays": delays, "versions": anchor_versions,
+                   "methods": summary, "cost": cost, "delays": delays, "lags": lags, "versions": anchor_versions,
                    "per_clip": per_clip}, f, indent=1)
     print(text)
     print(f"Written {args.results}; {time.perf_counter() - started:.0f} s in all")

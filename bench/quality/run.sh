@@ -9,7 +9,8 @@
 # embeds the model the plug-in normally does. Builds the offline renderer in
 # build-qbench/, the speexdsp driver and the RNNoise package into
 # bench/quality/cache/, checks the quality measures, then runs benchmark.py,
-# which writes bench/quality/results.md and results.json.
+# which writes the table to bench/quality/results.md (every mixture's scores
+# to bench/quality/cache/run/results.json).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
