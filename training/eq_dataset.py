@@ -108,17 +108,63 @@ def speech_frames(mags):
     return np.flatnonzero(power > loud * 10 ** (-SPEECH_RANGE_DB / 10))
 
 
+def grid_power(power):
+    """Mean power of the bins within a twelfth of an octave of each GRID_HZ point (at least the nearest bin)."""
+    out = np.empty(len(GRID_HZ))
+    for i, hz in enumerate(GRID_HZ):
+        near = (BIN_HZ >= hz * 2 ** (-1 / 12)) & (BIN_HZ <= hz * 2 ** (1 / 12))
+        out[i] = power[near].mean() if near.any() else power[np.argmin(np.abs(BIN_HZ - hz))]
+    return out
+
+
+def long_term_levels(mags):
+    """Long-term levels in dB of frames' magnitudes [T, 2049]: per mel band (128) and on GRID_HZ."""
+    power = np.mean(mags.astype(np.float64) ** 2, axis=0)
+    mel_db = 10 * np.log10(np.maximum(eq_features.MEL_TABLE.astype(np.float64) @ power[:eq_features.LAST_BIN + 1],
+                                      1e-30))
+    return mel_db, 10 * np.log10(np.maximum(grid_power(power), 1e-30))
+
+
+REFERENCE_ITEMS = 400
+REFERENCE_SEED = 99
+
+
+def reference_levels(corpus_dir=None, cache=None):
+    """The balanced speech timbre: mean over REFERENCE_ITEMS clean training sequences of their
+    long-term levels (mel bands, GRID_HZ) less each level's own mean. Cached in the data cache."""
+    cache = cache or dataset.os.path.join(dataset.os.path.dirname(corpus_dir or dataset.default_corpus_dir()),
+                                          "eq_reference_levels.npz")
+    if dataset.os.path.exists(cache):
+        stored = np.load(cache)
+        return stored["mel"], stored["grid"]
+    ds = EQDataset(corpus_dir, "train", frames=192, seed=REFERENCE_SEED, resample_probability=0.0)
+    mel_sum, grid_sum = 0.0, 0.0
+    for i in range(REFERENCE_ITEMS):
+        mel_db, grid_db = long_term_levels(ds.clean_frames(np.random.default_rng([REFERENCE_SEED, i])))
+        mel_sum = mel_sum + mel_db - mel_db.mean()
+        grid_sum = grid_sum + grid_db - grid_db.mean()
+    mel_ref, grid_ref = mel_sum / REFERENCE_ITEMS, grid_sum / REFERENCE_ITEMS
+    np.savez(cache, mel=mel_ref, grid=grid_ref)
+    return mel_ref, grid_ref
+
+
 class EQDataset:
-    """Map-style dataset: item i -> (features [T, 128], band cut [128] dB, colouring on GRID_HZ [G] dB)."""
+    """Map-style dataset: item i -> (features [T, 128], band cut [128] dB, deviation on GRID_HZ [G] dB).
+
+    target "clean": the cut and deviation undo the colouring (towards the speaker's own spectrum);
+    target "balanced": they move the coloured sequence's long-term levels towards the reference
+    timbre of reference_levels() (set `reference` to its result)."""
 
     def __init__(self, corpus_dir=None, split="train", frames=256, seed=0, length=10 ** 9,
-                 resample_probability=1 / 3, level_dbfs=(-40.0, -12.0)):
+                 resample_probability=1 / 3, level_dbfs=(-40.0, -12.0), target="clean", reference=None):
         self.corpus = dataset.Corpus(corpus_dir or dataset.default_corpus_dir(), split)
         self.frames = frames
         self.seed = seed
         self.length = length
         self.resample_probability = resample_probability
         self.level_dbfs = level_dbfs
+        self.target = target
+        self.reference = reference
 
     def __len__(self):
         return self.length
@@ -147,6 +193,13 @@ class EQDataset:
         gain = 10 ** (level / 20) * 10 ** (colour_bins / 20)
         coloured = (mags * gain[None]).astype(np.float32)
         x = eq_features.log_features(eq_features.mel_bands(coloured))
+        if self.target == "balanced":
+            mel_db, grid_db = long_term_levels(coloured)
+            deviation = mel_db - self.reference[0]
+            # Bands far under the reference (a recording without highs, say) cannot be raised;
+            # the cut is measured from the deviation's tenth percentile, not its minimum.
+            cut = np.clip(deviation - np.percentile(deviation, 10), 0.0, MAX_CUT_DB)
+            return x, cut.astype(np.float32), (grid_db - self.reference[1]).astype(np.float32)
         return (x, band_cut_db(colour_bins).astype(np.float32),
                 colouring_db(colouring, GRID_HZ).astype(np.float32))
 

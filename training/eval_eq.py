@@ -20,7 +20,9 @@ in sixth-octave bands from 100 Hz to 8 kHz, in dB. The figure is the mean
 absolute difference from the clean recording's long-term spectrum over those
 bands, after removing the mean difference ("balance error": level is the
 make-up's and the loudness stage's business). The raw difference, with the
-level left in, is given too.
+level left in, is given too. The same figures are given against the
+reference timbre (the mean long-term spectrum of clean training speakers)
+in place of each recording's own clean spectrum.
 
   eval_eq.py [--model FILE.f32] [--items 60] [--seed 7]
 """
@@ -70,6 +72,25 @@ def long_term_db(x, mask):
     bands = [power[(BIN_HZ >= lo) & (BIN_HZ < hi)].mean() if np.any((BIN_HZ >= lo) & (BIN_HZ < hi))
              else power[np.argmin(np.abs(BIN_HZ - np.sqrt(lo * hi)))] for lo, hi in zip(BAND_LOW, BAND_HIGH)]
     return 10.0 * np.log10(np.maximum(bands, 1e-30))
+
+
+def reference_db(corpus_dir, items=100, seed=99):
+    """The balanced speech timbre in these bands: mean over clean training sequences of their
+    long-term spectra less each spectrum's mean. Cached in the data cache."""
+    cache = pathlib.Path(corpus_dir).parent / f"eq_eval_reference_{OCTAVE_FRACTION}.npy"
+    if cache.exists():
+        return np.load(cache)
+    corpus = dataset.Corpus(corpus_dir, "train")
+    total = 0.0
+    for i in range(items):
+        clean = eq_dataset.speaker_speech(corpus, np.random.default_rng([seed, i]), SECONDS).astype(np.float64)
+        mags = eq_features.mean_magnitudes(eq_features.frame_spectra(clean[None].astype(np.float32), FFT_SIZE))
+        mask = np.zeros(len(mags), bool)
+        mask[eq_dataset.speech_frames(mags)] = True
+        levels = long_term_db(clean, mask)
+        total = total + levels - levels.mean()
+    np.save(cache, total / items)
+    return total / items
 
 
 def errors(processed_db, clean_db):
@@ -124,7 +145,7 @@ def load_model(path):
     return model.eval()
 
 
-def evaluate_item(model, corpus, seed, index):
+def evaluate_item(model, corpus, seed, index, reference):
     rng = np.random.default_rng([seed, index])
     clean = eq_dataset.speaker_speech(corpus, rng, SECONDS).astype(np.float64)
     clean *= 10.0 ** ((LEVEL_DBFS - dataset.active_level_db(clean)) / 20.0)
@@ -154,6 +175,8 @@ def evaluate_item(model, corpus, seed, index):
     clean_db = long_term_db(clean, mask)
     result = {name: errors(long_term_db(y, mask), clean_db)
               for name, y in (("uncorrected", coloured), ("streaming", streaming), ("final", final))}
+    for name, y in (("uncorrected", coloured), ("streaming", streaming), ("final", final)):
+        result[name + " to reference"] = errors(long_term_db(y, mask), reference)
     result["coloured"] = bool(colouring[0]) or colouring[1] != 0.0
     result["frames"] = int(mask.sum())
     return result
@@ -175,17 +198,21 @@ def main():
 
     model = load_model(args.model)
     corpus = dataset.Corpus(args.corpus, args.split)
-    results = [evaluate_item(model, corpus, args.seed, i) for i in range(args.items)]
+    reference = reference_db(args.corpus)
+    results = [evaluate_item(model, corpus, args.seed, i, reference) for i in range(args.items)]
     print(f"model {args.model}; {args.items} {args.split} items, "
           f"{np.mean([r['frames'] for r in results]) * FFT_SIZE / RATE:.1f} s of speech frames each")
     for subset, keep in (("all items", lambda r: True), ("coloured items", lambda r: r["coloured"])):
         chosen = [r for r in results if keep(r)]
-        print(f"{subset} ({len(chosen)}): balance error / raw error in dB, 100 Hz..8 kHz, sixth octaves")
-        base = np.mean([r["uncorrected"][0] for r in chosen])
-        for name in ("uncorrected", "streaming", "final"):
-            balance = np.mean([r[name][0] for r in chosen])
-            raw = np.mean([r[name][1] for r in chosen])
-            print(f"  {name:12s} {balance:6.3f} / {raw:6.3f}   ({balance / base:.2f} of uncorrected)")
+        for against in ("", " to reference"):
+            print(f"{subset} ({len(chosen)}), against the {'reference timbre' if against else 'clean recording'}: "
+                  f"balance error{'' if against else ' (raw error)'} in dB, 100 Hz..8 kHz, sixth octaves")
+            base = np.mean([r["uncorrected" + against][0] for r in chosen])
+            for name in ("uncorrected", "streaming", "final"):
+                balance = np.mean([r[name + against][0] for r in chosen])
+                raw = np.mean([r[name + against][1] for r in chosen])
+                level = f" ({raw:6.3f})" if not against else ""
+                print(f"  {name:12s} {balance:6.3f}{level}   {balance / base:.2f} of uncorrected")
 
 
 if __name__ == "__main__":

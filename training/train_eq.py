@@ -117,8 +117,15 @@ def worker_init(_):
     torch.set_num_threads(1)
 
 
+def make_dataset(args, split, seed):
+    if args.target == "balanced":
+        return eq_dataset.EQDataset(args.corpus, split, frames=args.frames, seed=seed, resample_probability=0.0,
+                                    target="balanced", reference=eq_dataset.reference_levels(args.corpus))
+    return eq_dataset.EQDataset(args.corpus, split, frames=args.frames, seed=seed)
+
+
 def validation_set(args):
-    ds = eq_dataset.EQDataset(args.corpus, "valid", frames=args.frames, seed=args.valid_seed)
+    ds = make_dataset(args, "valid", args.valid_seed)
     loader = DataLoader(ds, batch_size=8, sampler=range(args.valid_items),
                         num_workers=args.workers, worker_init_fn=worker_init)
     return [torch.cat(parts) for parts in zip(*loader)]
@@ -155,6 +162,8 @@ def main():
     parser.add_argument("--batch", type=int, default=16)
     parser.add_argument("--lr", type=float, default=1e-3)
     parser.add_argument("--warmup", type=int, default=100, help="steps of linear learning-rate warm-up")
+    parser.add_argument("--target", choices=("clean", "balanced"), default="clean",
+                        help="undo the colouring (clean) or move towards the reference speech timbre (balanced)")
     parser.add_argument("--decode-every", type=int, default=4,
                         help="band outputs (and their loss) of every n-th frame only, to save time")
     parser.add_argument("--clip", type=float, default=1.0, help="gradient norm limit")
@@ -226,7 +235,7 @@ def main():
     signal.signal(signal.SIGTERM, request_stop)
     signal.signal(signal.SIGINT, request_stop)
 
-    train = eq_dataset.EQDataset(args.corpus, "train", frames=args.frames, seed=args.seed)
+    train = make_dataset(args, "train", args.seed)
     loader = DataLoader(train, batch_size=args.batch, num_workers=args.workers, worker_init_fn=worker_init,
                         sampler=CountingSampler(progress["items"], 2 ** 62), prefetch_factor=4)
     run_start = last_checkpoint = tick = time.monotonic()
