@@ -1,55 +1,88 @@
 #include "auto_eq/AutoEQProcessor.h"
 
-AutoEQProcessor::AutoEQProcessor(AutoEQUIContext& contextToUse) : context(contextToUse)
+#include "engine/TransformSizes.h"
+
+#include <algorithm>
+#include <cmath>
+
+AutoEQProcessor::AutoEQProcessor(AutoEQUIContext& contextToUse, std::span<const std::string_view> networkTexts,
+                                 std::span<const std::string_view> estimatorTexts)
+    : uiContext(&contextToUse),
+      parametricEQ(contextToUse),
+      signalAnalyzer(contextToUse, networkTexts, estimatorTexts)
 {
-    auto& tree = *context.valueTreeState;
-    for (size_t i = 0; i < listenedParameters.size(); ++i)
-    {
-        tree.addParameterListener(listenedParameters[i], this);
-        applied[i] = tree.getRawParameterValue(listenedParameters[i])->load();
-    }
-    staticMode = applied.back().load() > 0.5f;
+    auto& tree = *uiContext->valueTreeState;
+    bypassValue = tree.getRawParameterValue("bypass");
+    enabledValue = tree.getRawParameterValue("eq_enabled");
+    staticValue = tree.getRawParameterValue("eq_static");
 }
 
-AutoEQProcessor::~AutoEQProcessor()
+int AutoEQProcessor::fftSizeFor(double sampleRate) noexcept
 {
-    for (const auto* id : listenedParameters)
-        context.valueTreeState->removeParameterListener(id, this);
+    return transformSizesForSampleRate(sampleRate).spectralCorrection;
 }
 
-void AutoEQProcessor::process(const juce::dsp::ProcessContextReplacing<float>&)
+void AutoEQProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    if (context.resetRequested.load())
+    const auto numChannels = static_cast<int>(spec.numChannels);
+    parametricEQ.prepareToPlay(spec.sampleRate, static_cast<int>(spec.maximumBlockSize), numChannels);
+    signalAnalyzer.prepare(numChannels, fftSizeFor(spec.sampleRate), static_cast<float>(spec.sampleRate));
+    latencySamples = 0;
+}
+
+void AutoEQProcessor::process(const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (uiContext->resetRequested.load())
     {
         reset();
-        context.resetRequested = false;
+        uiContext->resetRequested = false;
     }
-}
+    parametricEQ.installPostedValues();
 
-void AutoEQProcessor::reloadParameters()
-{
-    for (const auto* id : listenedParameters)
-        parameterChanged(id, context.valueTreeState->getRawParameterValue(id)->load());
-}
-
-void AutoEQProcessor::parameterChanged(const juce::String& parameterID, float newValue)
-{
-    const auto index = static_cast<size_t>(std::distance(listenedParameters.begin(),
-        std::find_if(listenedParameters.begin(), listenedParameters.end(),
-                     [&](const char* id) { return parameterID == id; })));
-    if (index >= listenedParameters.size())
-        return;
-
-    if (index == listenedParameters.size() - 1)
+    const auto& block = context.getOutputBlock();
+    // The analyser can take samples from its first preparation on.
+    if (enabledValue->load() > 0.5f && staticValue->load() < 0.5f && signalAnalyzer.timesteps != nullptr)
     {
-        staticMode = newValue > 0.5f;
-        applied[index] = newValue;
-        return;
+        auto& analyzer = signalAnalyzer.analyzer;
+        const auto channels = static_cast<size_t>(analyzer.numChannels);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            for (size_t channel = 0; channel < channels; ++channel)
+                analyzer.sampleFrame[channel] = block.getSample(static_cast<int>(channel), static_cast<int>(i));
+            analyzer.pushSingleSample(analyzer.sampleFrame.data());
+        }
+        if (signalAnalyzer.newValues)
+        {
+            signalAnalyzer.newValues = false;
+            applyEstimate();
+        }
     }
-    // Automatic mode drives the bands; hand edits count only in static mode
-    // or while a saved state is restored.
-    if (! staticMode.load() && ! context.isRestoringState.load())
-        return;
-    applied[index] = newValue;
-    context.bandValuesChanged = true;
+
+    if (bypassValue->load() < 0.5f && enabledValue->load() > 0.5f)
+        parametricEQ.process(context);
+}
+
+void AutoEQProcessor::applyEstimate() noexcept
+{
+    const auto& estimate = signalAnalyzer;
+    parametricEQ.setBand(1, estimate.freq1, estimate.gain1, estimate.q1);
+    parametricEQ.setBand(2, estimate.freq2, estimate.gain2, estimate.q2);
+    parametricEQ.setBand(3, estimate.freq3, estimate.gain3, estimate.q3);
+
+    const float makeup = std::isfinite(estimate.totalGain) ? std::clamp(estimate.totalGain, 0.0f, maximumMakeupDb)
+                                                           : 0.0f;
+    parametricEQ.setMakeupDecibels(makeup);
+}
+
+void AutoEQProcessor::reset()
+{
+    signalAnalyzer.network->reset();
+    signalAnalyzer.warmUpCount = 0;
+    // Neutral values for the record; never applied, since newValues stays
+    // down and the next estimate rewrites every field.
+    if (staticValue->load() < 0.5f)
+    {
+        signalAnalyzer.gain1 = signalAnalyzer.gain2 = signalAnalyzer.gain3 = 1.0f;
+        signalAnalyzer.totalGain = 0.0f;
+    }
 }

@@ -1,42 +1,61 @@
 #pragma once
 
+#include "auto_eq/ParametricEQ.h"
+#include "auto_eq/SignalAnalyzer.h"
 #include "engine/UIContext.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
+#include <span>
+#include <string_view>
 
-// Spectral correction. Until the equaliser lands it passes audio through,
-// but already listens to its eleven parameters and keeps the values it
-// would apply.
-class AutoEQProcessor : public juce::dsp::ProcessorBase,
-                        private juce::AudioProcessorValueTreeState::Listener
+// Spectral correction: the parametric equaliser and the analyser that
+// estimates its bands and make-up gain from the speech.
+//
+// Per block: a reset request from the editor is carried out first, whatever
+// the switches; then the values the equaliser's listener posted are
+// installed. While the module is on and in automatic mode the block feeds the
+// analyser (before it is filtered, also while the plug-in is bypassed) and a
+// new estimate goes straight to bands 1 to 3 and, limited to 0 .. 12 dB, to
+// the make-up target. While the module is on and the plug-in not bypassed
+// the block is filtered. Estimates never reach the host parameters; static
+// mode writes them there when it turns on (see ParametricEQ).
+class AutoEQProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    static constexpr std::array<const char*, 11> listenedParameters {
-        "eq_band1_gain", "eq_band2_gain", "eq_band3_gain",
-        "eq_band1_freq", "eq_band2_freq", "eq_band3_freq",
-        "eq_band1_quality", "eq_band2_quality", "eq_band3_quality",
-        "eq_makeup", "eq_static"
-    };
+    static constexpr float maximumMakeupDb = 12.0f;
 
-    explicit AutoEQProcessor(AutoEQUIContext& contextToUse);
-    ~AutoEQProcessor() override;
+    explicit AutoEQProcessor(AutoEQUIContext& contextToUse,
+                             std::span<const std::string_view> networkTexts = eqGruWeightTexts(),
+                             std::span<const std::string_view> estimatorTexts = eqParEstimatorWeightTexts());
 
-    void prepare(const juce::dsp::ProcessSpec&) override {}
-    void process(const juce::dsp::ProcessContextReplacing<float>&) override;
-    void reset() override {}
+    // Analysis transform size for the rate: the spectral-correction column of
+    // the nearest supported rate's row.
+    static int fftSizeFor(double sampleRate) noexcept;
 
-    // Re-reads every listened parameter; called while a restore is running.
-    void reloadParameters();
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
+    // The block must hold at least the channels given to prepare.
+    void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
+    // Clears what the analyser has learnt: the network's recurrent state and
+    // the warm-up. Bands and make-up keep the last estimate.
+    void reset() override;
 
-    float getAppliedValue(int parameterIndex) const noexcept { return applied[static_cast<size_t>(parameterIndex)].load(); }
-    bool isStaticMode() const noexcept { return staticMode.load(); }
+    // Pushes every listened parameter through the equaliser's listener;
+    // called while a restore is running.
+    void reloadParameters() { parametricEQ.reloadParameters(); }
+
+    const ParametricEQ& getParametricEQ() const noexcept { return parametricEQ; }
+    const SignalAnalyzer& getSignalAnalyzer() const noexcept { return signalAnalyzer; }
+
+    int latencySamples = 0;
 
 private:
-    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    void applyEstimate() noexcept;
 
-    AutoEQUIContext& context;
-    std::array<std::atomic<float>, listenedParameters.size()> applied {};
-    std::atomic<bool> staticMode { false };
+    AutoEQUIContext* uiContext;
+    ParametricEQ parametricEQ;
+    SignalAnalyzer signalAnalyzer;
+    std::atomic<float>* staticValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* enabledValue = nullptr;
 };

@@ -179,18 +179,26 @@ TEST(HostState, ModulesTakeRestoredValuesEvenWhenUnchanged)
 {
     // In automatic mode the equaliser ignores a hand edit, so the parameter
     // and the module disagree; a restore of that same value must still reach
-    // the module, although the framework reports no change for it.
+    // the module, although the framework reports no change for it. The
+    // equaliser installs accepted values at the start of the next block.
+    const auto appliedBand1Gain = [](Orvalis2AudioProcessor& processor) {
+        processor.prepareToPlay(48000.0, 64);
+        juce::AudioBuffer<float> buffer(2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        return processor.getAutoEQProcessor().getParametricEQ().getBand(1).gain;
+    };
+
     Orvalis2AudioProcessor source;
     set(source, "eq_band1_gain", -6.0f);
     const auto block = save(source);
 
     Orvalis2AudioProcessor target;
     set(target, "eq_band1_gain", -6.0f);
-    const auto gainIndex = 0;
-    ASSERT_EQ(std::string(AutoEQProcessor::listenedParameters[gainIndex]), "eq_band1_gain");
-    EXPECT_FLOAT_EQ(target.getAutoEQProcessor().getAppliedValue(gainIndex), 0.0f);
+    EXPECT_FLOAT_EQ(appliedBand1Gain(target), 1.0f);
 
     restore(target, block);
-    EXPECT_FLOAT_EQ(target.getAutoEQProcessor().getAppliedValue(gainIndex), -6.0f);
+    EXPECT_FLOAT_EQ(appliedBand1Gain(target), -6.0f);
     EXPECT_FALSE(target.getUIContext().autoEQContext.isRestoringState.load());
 }
