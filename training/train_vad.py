@@ -1,19 +1,26 @@
 #!/usr/bin/python3
 """Trains the voice-activity network and exports it for the plug-in.
 
-  train_vad.py generate --split train --items 2000 --out cache/vad_train.npz --workers 3
-  train_vad.py generate --split valid --items 200 --out cache/vad_valid.npz
-  train_vad.py train --train cache/vad_train.npz --valid cache/vad_valid.npz \
-      --minutes 45 --state cache/vad_state.pt
-  train_vad.py export --state cache/vad_state.pt --out ../assets/models/vad_weights.f32
+  train_vad.py generate --split train --items 6000 --seed 11 --workers 3 --out cache/vad2/train.npz
+  train_vad.py generate --split valid --items 300 --seed 12 --out cache/vad2/valid.npz
+  train_vad.py --threads 1 train --train cache/vad2/train.npz --valid cache/vad2/valid.npz --minutes 55
+  train_vad.py export --state cache/vad_checkpoints/best.pt --out ../assets/models/vad_weights.f32
   train_vad.py test-model --out ../assets/models/vad_test_model.f32
-  train_vad.py evaluate --state cache/vad_state.pt --split test
 
-Items come from vad_dataset.VoiceActivityDataset (features exactly as the
-plug-in computes them, labels from the clean speech). Training uses random
-crops of whole items, binary cross-entropy on every frame, Adam with a cosine
-learning-rate decay, and keeps the state with the best validation accuracy.
-The model files are written with the shared exporter (export_weights.py).
+Quality on the test split: evaluate_vad.py.
+
+`generate` stores items of vad_dataset.VoiceActivityDataset: features exactly
+as the plug-in computes them, and the clean speech's power per frame with the
+recording's floor margin, from which `load` makes the labels by the present
+rule (vad_dataset.speech_labels), so a new rule needs no new mixtures.
+Training uses random crops, each shifted to a random level (`shift_level`),
+binary cross-entropy on every frame, Adam with warm-up and a cosine decay
+over the whole run, gradient norm limited to 1. It is resumable: every few
+minutes it validates and writes latest.pt (model, optimiser, progress and
+history) into --checkpoints, the state with the best validation accuracy as
+best.pt, and a line into train.log; the same command continues from
+latest.pt. The model files are written with the shared exporter
+(export_weights.py).
 """
 
 import argparse
@@ -31,6 +38,7 @@ here = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(here))
 import export_weights  # noqa: E402
 import vad_dataset  # noqa: E402
+import vad_features  # noqa: E402
 import vad_model  # noqa: E402
 
 TEST_MODEL_SEED = 5
@@ -43,7 +51,8 @@ def _make_item(args):
     if ds is None:
         ds = _make_item.cache[(split, seed, frames)] = vad_dataset.VoiceActivityDataset(
             split=split, frames=frames, seed=seed)
-    return ds[index]
+    x, power, margin, _ = ds.raw_item(index)
+    return x, power, margin
 
 
 _make_item.cache = {}
@@ -55,128 +64,146 @@ def generate(args):
     with Pool(args.workers) as pool:
         items = pool.map(_make_item, jobs, chunksize=8)
     x = np.stack([item[0] for item in items]).astype(np.float32)
-    y = np.stack([item[1] for item in items]).astype(np.float32)
-    np.savez(args.out, features=x, labels=y)
+    power = np.stack([item[1] for item in items]).astype(np.float32)
+    margin = np.array([item[2] for item in items], np.float32)
+    np.savez(args.out, features=x, speech_power=power, floor_margin=margin)
+    y = labels_of(power, margin)
     print(f"{args.items} items, speech share {y.mean():.3f}, {time.perf_counter() - start:.0f} s -> {args.out}")
 
 
+def labels_of(power, margin):
+    return np.stack([vad_dataset.speech_labels(p, m) for p, m in zip(power, margin)])
+
+
 def load(path):
+    """Features and labels of a generated file; labels follow the present labelling rule."""
     data = np.load(path)
-    return torch.from_numpy(data["features"]), torch.from_numpy(data["labels"])
+    labels = labels_of(data["speech_power"], data["floor_margin"])
+    return torch.from_numpy(data["features"]), torch.from_numpy(labels)
 
 
-def evaluate_frames(model, x, y, batch=64):
-    """Frame accuracy, share of speech frames missed and of other frames passed (threshold 0.5)."""
+def long_pauses(labels, min_frames=94, hold=31):
+    """1.0 on the non-speech frames of pauses of at least min_frames (about 1 s), from their hold-th frame on."""
+    mask = np.zeros(labels.shape, np.float32)
+    for row, item in zip(mask, labels):
+        for start, stop in vad_dataset._runs(item < 0.5):
+            if stop - start >= min_frames:
+                row[start + hold:stop] = 1.0
+    return mask
+
+
+def shift_level(x, gain_db):
+    """Features of the same item played gain_db louder: (ln(band) + 14) / 14 moves by gain_db * ln(10) / 280.
+
+    Exact for a lower level (bands falling under the floor become 0) and for
+    digital silence; for a higher level, bands that were under the floor stay 0.
+    """
+    shifted = x + gain_db[:, None, None] * (math.log(10.0) / 20.0 / vad_features.LOG_OFFSET)
+    return torch.where(x > 0, shifted.clamp(min=0.0), x)
+
+
+def validation(model, x, y, batch=64):
+    """Validation loss (mean BCE) and frame accuracy, missed and passed shares."""
     model.eval()
     with torch.no_grad():
-        p = torch.cat([model(x[i:i + batch]) for i in range(0, len(x), batch)])
+        logits = torch.cat([model.logits(x[i:i + batch]) for i in range(0, len(x), batch)])
     model.train()
-    decided = p > 0.5
+    loss = F.binary_cross_entropy_with_logits(logits, y).item()
+    decided = logits > 0.0
     speech = y > 0.5
     accuracy = (decided == speech).float().mean().item()
     missed = (~decided & speech).sum().item() / max(1, speech.sum().item())
     passed = (decided & ~speech).sum().item() / max(1, (~speech).sum().item())
-    return accuracy, missed, passed
+    return loss, accuracy, missed, passed
 
 
 def train(args):
-    torch.manual_seed(args.seed)
-    train_x, train_y = load(args.train)
+    """Resumable training: everything lives in args.checkpoints (latest.pt, best.pt, train.log)."""
+    folder = pathlib.Path(args.checkpoints)
+    folder.mkdir(parents=True, exist_ok=True)
+    parts = [load(path) for path in args.train]
+    train_x = torch.cat([p[0] for p in parts])
+    train_y = torch.cat([p[1] for p in parts])
+    del parts
+    train_pause = torch.from_numpy(long_pauses(train_y.numpy()))
     valid_x, valid_y = load(args.valid)
     model = vad_model.TCN()
-    if args.init:
-        model.load_state_dict(torch.load(args.init, map_location="cpu")["model"])
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
-    deadline = time.monotonic() + 60.0 * args.minutes
-    start = time.monotonic()
-    best = -1.0
-    step = 0
-    generator = torch.Generator().manual_seed(args.seed)
-    while time.monotonic() < deadline:
+    progress = {"step": 0, "seconds": 0.0, "frames": 0, "best": -1.0, "history": []}
+    latest = folder / "latest.pt"
+    if latest.exists():
+        state = torch.load(latest, map_location="cpu")
+        model.load_state_dict(state["model"])
+        optimiser.load_state_dict(state["optimiser"])
+        progress = state["progress"]
+        print(f"resuming at step {progress['step']}, {progress['seconds'] / 3600:.2f} h", flush=True)
+    elif args.init:
+        export_weights.read_blob(model, args.init)
+    generator = torch.Generator().manual_seed(args.seed + progress["step"])
+    log = open(folder / "train.log", "a")
+    total_seconds = 60.0 * args.minutes
+    session_start = time.monotonic()
+    seconds_at_start = progress["seconds"]
+    next_check = time.monotonic() + 60.0 * args.check_minutes
+    losses = []
+
+    def checkpoint():
+        loss, accuracy, missed, passed = validation(model, valid_x, valid_y)
+        train_loss = float(np.mean(losses)) if losses else float("nan")
+        losses.clear()
+        row = dict(step=progress["step"], hours=progress["seconds"] / 3600, frames=progress["frames"],
+                   train_loss=train_loss, valid_loss=loss, accuracy=accuracy, missed=missed, passed=passed)
+        progress["history"].append(row)
+        line = (f"step {row['step']} {row['hours']:.2f} h {row['frames']} frames: train loss {train_loss:.4f}, "
+                f"valid loss {loss:.4f} accuracy {accuracy:.4f} missed {missed:.4f} passed {passed:.4f}")
+        if accuracy > progress["best"]:
+            progress["best"] = accuracy
+            torch.save({"model": model.state_dict(), "progress": dict(progress)}, folder / "best.pt")
+            line += " (best)"
+        torch.save({"model": model.state_dict(), "optimiser": optimiser.state_dict(), "progress": progress}, latest)
+        print(line, flush=True)
+        log.write(line + "\n")
+        log.flush()
+
+    stop = False
+    while not stop:
         order = torch.randperm(len(train_x), generator=generator)
         for first in range(0, len(order) - args.batch + 1, args.batch):
-            progress = min(1.0, (time.monotonic() - start) / (deadline - start))
+            progress["seconds"] = seconds_at_start + time.monotonic() - session_start
+            fraction = min(1.0, progress["seconds"] / total_seconds)
+            warmup = min(1.0, (progress["step"] + 1) / args.warmup)
             for group in optimiser.param_groups:
-                group["lr"] = args.lr * 0.5 * (1.0 + math.cos(math.pi * progress))
+                group["lr"] = args.lr * warmup * (0.02 + 0.98 * 0.5 * (1.0 + math.cos(math.pi * fraction)))
             rows = order[first:first + args.batch]
-            offset = int(torch.randint(0, ITEM_FRAMES - args.crop + 1, (1,), generator=generator))
+            offset = int(torch.randint(0, train_x.shape[1] - args.crop + 1, (1,), generator=generator))
             x = train_x[rows, offset:offset + args.crop]
             y = train_y[rows, offset:offset + args.crop]
-            loss = F.binary_cross_entropy_with_logits(model.logits(x), y)
+            pause = train_pause[rows, offset:offset + args.crop]
+            gain = (torch.rand(len(rows), generator=generator) * 2.0 - 1.0) * args.gain_db
+            weight = 1.0 + (args.non_speech_weight - 1.0) * (1.0 - y) + (args.long_pause_weight - 1.0) * pause
+            loss = F.binary_cross_entropy_with_logits(model.logits(shift_level(x, gain)), y, weight=weight)
             optimiser.zero_grad()
             loss.backward()
+            torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
             optimiser.step()
-            step += 1
-            if time.monotonic() >= deadline:
-                break
-        accuracy, missed, passed = evaluate_frames(model, valid_x, valid_y)
-        print(f"{(time.monotonic() - start) / 60:5.1f} min step {step}: loss {loss.item():.4f}, "
-              f"valid accuracy {accuracy:.4f} missed {missed:.4f} passed {passed:.4f}", flush=True)
-        if accuracy > best:
-            best = accuracy
-            torch.save({"model": model.state_dict(), "valid_accuracy": accuracy, "step": step}, args.state)
-    print(f"best validation accuracy {best:.4f} -> {args.state}")
-
-
-def smoothed_gate(probabilities, chunks_per_frame=8):
-    """The engine's smoothing, once per 64-sample chunk, of a probability held for a 512-sample hop."""
-    out = np.empty(len(probabilities))
-    value = 0.0
-    for j, p in enumerate(probabilities):
-        for _ in range(chunks_per_frame):
-            value = 0.6 * value + 0.4 * p if p > value else 0.8 * value + 0.2 * p
-        out[j] = value
-    return out
-
-
-def pauses(labels, min_frames):
-    """(start, stop) of the runs of non-speech frames at least min_frames long."""
-    runs, start = [], None
-    for j, speech in enumerate(np.append(labels, 1.0)):
-        if speech < 0.5 and start is None:
-            start = j
-        elif speech >= 0.5 and start is not None:
-            if j - start >= min_frames:
-                runs.append((start, j))
-            start = None
-    return runs
-
-
-def evaluate(args):
-    """Held-out figures: frame accuracy per SNR, noise-only and silent input, and the smoothed gate in pauses."""
-    model = vad_model.TCN()
-    state = torch.load(args.state, map_location="cpu")
-    model.load_state_dict(state.get("model", state))
-    model.eval()
-    conditions = [(f"{snr} dB SNR", dict(snr_db=(snr, snr), speech_absent_probability=0.0)) for snr in (0, 5, 10, 20)]
-    conditions.append(("noise only", dict(speech_absent_probability=1.0)))
-    second = 94  # frames of 512 samples in one second at 48 kHz
-    for name, options in conditions:
-        ds = vad_dataset.VoiceActivityDataset(split=args.split, frames=ITEM_FRAMES, seed=args.seed,
-                                              silence_probability=0.0, **options)
-        items = [ds[i] for i in range(args.items)]
-        x = torch.from_numpy(np.stack([item[0] for item in items]))
-        y = torch.from_numpy(np.stack([item[1] for item in items]))
-        accuracy, missed, passed = evaluate_frames(model, x, y)
-        with torch.no_grad():
-            p = model(x).numpy()
-        stretches = falsely_gated = 0
-        for probabilities, labels in zip(p, y.numpy()):
-            gate = smoothed_gate(probabilities)
-            for start, stop in pauses(labels, second):
-                stretches += 1
-                falsely_gated += bool(np.any(gate[start + second // 3:stop] > 0.5))
-        print(f"{name:>12}: accuracy {accuracy:.4f}, speech missed {missed:.4f}, non-speech passed {passed:.4f}, "
-              f"pauses over 1 s gated above 0.5 after 1/3 s: {falsely_gated}/{stretches}", flush=True)
-    with torch.no_grad():
-        silent = model(torch.zeros(1, 89, vad_model.BANDS))[0].numpy()
-    print(f"digital silence: probability of the 89 frames before the gate closes {silent.min():.4f} .. {silent.max():.4f}")
+            losses.append(loss.item())
+            progress["step"] += 1
+            progress["frames"] += x.shape[0] * x.shape[1]
+            if fraction >= 1.0 or time.monotonic() >= next_check:
+                checkpoint()
+                next_check = time.monotonic() + 60.0 * args.check_minutes
+                if fraction >= 1.0:
+                    stop = True
+                    break
+    print(f"best validation accuracy {progress['best']:.4f} -> {folder / 'best.pt'}")
 
 
 def export(args):
     model = vad_model.TCN()
     state = torch.load(args.state, map_location="cpu")
     model.load_state_dict(state.get("model", state))
+    with torch.no_grad():
+        model.outputProjection.bias += args.bias_offset
     arrays = export_weights.exported_arrays(model)
     export_weights.write_blob(arrays, args.out)
     print(f"{len(arrays)} tensors, {sum(a.size for _, a in arrays)} values -> {args.out}")
@@ -202,28 +229,29 @@ def main():
     p.set_defaults(run=generate)
 
     p = commands.add_parser("train")
-    p.add_argument("--train", required=True)
+    p.add_argument("--train", required=True, nargs="+")
     p.add_argument("--valid", required=True)
-    p.add_argument("--state", required=True)
-    p.add_argument("--minutes", type=float, default=45.0)
-    p.add_argument("--batch", type=int, default=32)
-    p.add_argument("--crop", type=int, default=300)
+    p.add_argument("--checkpoints", default=str(here / "cache" / "vad_checkpoints"))
+    p.add_argument("--minutes", type=float, default=60.0, help="training time of the whole run, resumes included")
+    p.add_argument("--check-minutes", type=float, default=3.0)
+    p.add_argument("--batch", type=int, default=16)
+    p.add_argument("--crop", type=int, default=400)
     p.add_argument("--lr", type=float, default=3e-3)
-    p.add_argument("--init", help="state to continue from")
+    p.add_argument("--warmup", type=int, default=200)
+    p.add_argument("--gain-db", type=float, default=12.0, help="random level shift of each crop, +-dB")
+    p.add_argument("--non-speech-weight", type=float, default=1.0, help="loss weight of non-speech frames")
+    p.add_argument("--long-pause-weight", type=float, default=1.0,
+                   help="loss weight of the frames of a pause over 1 s, after its first third of a second")
+    p.add_argument("--init", help="model file (.f32) to start from")
     p.add_argument("--seed", type=int, default=1)
     p.set_defaults(run=train)
 
     p = commands.add_parser("export")
     p.add_argument("--state", required=True)
+    p.add_argument("--bias-offset", type=float, default=0.0,
+                   help="added to the output bias: a decision threshold of sigmoid(-offset) moved into the model")
     p.add_argument("--out", required=True)
     p.set_defaults(run=export)
-
-    p = commands.add_parser("evaluate")
-    p.add_argument("--state", required=True)
-    p.add_argument("--split", default="test")
-    p.add_argument("--items", type=int, default=60)
-    p.add_argument("--seed", type=int, default=1000)
-    p.set_defaults(run=evaluate)
 
     p = commands.add_parser("test-model")
     p.add_argument("--seed", type=int, default=TEST_MODEL_SEED)

@@ -11,7 +11,8 @@ throughout), so that the analyser's zero features are seen too.
 Label of a frame: 1 when the clean speech's power in the analysed frame (bins
 0..170, all channels) is within THRESHOLD_DB of the speech's active frame
 level (the mean power of the frames within 40 dB of the loudest), tightened
-for speech recordings whose own background lies close under the voice.
+for speech recordings whose own background lies close under the voice; then
+smoothed: blips dropped and a hangover of about 0.13 s (speech_labels).
 Features are those of the mixture, as the plug-in computes them
 (vad_features.py). Item i depends on (seed, i) only.
 """
@@ -22,7 +23,9 @@ import dataset
 import features
 import vad_features
 
-THRESHOLD_DB = 25.0
+THRESHOLD_DB = 20.0
+MIN_SPEECH_FRAMES = 3
+HANGOVER_FRAMES = 12  # about 0.13 s
 HOP_AT_44_48 = 512
 
 
@@ -48,13 +51,18 @@ class VoiceActivityDataset(dataset.MixtureDataset):
 
     def item(self, index):
         """Features [T, 48], labels [T] and the mixture dict the item came from."""
+        x, power, margin, mix = self.raw_item(index)
+        return x, speech_labels(power, margin), mix
+
+    def raw_item(self, index):
+        """Features [T, 48], clean-speech frame power [T], the speech's floor margin in dB, the mixture dict."""
         self._floor_margin = np.inf
         mix = self.mixture(index)
         self._add_silence(mix, np.random.default_rng([self.seed, index, 1]))
         rate = mix["rate"]
         x, _ = vad_features.features_of(mix["mixture"], rate)
-        y = speech_labels(mix["speech"], rate, self._floor_margin)
-        return x[:self.vad_frames], y[:self.vad_frames], mix
+        power = frame_power(mix["speech"], rate)
+        return x[:self.vad_frames], power[:self.vad_frames], self._floor_margin, mix
 
     def _add_silence(self, mix, rng):
         """Digital silence: the whole item now and then, else a stretch of 0.3..4 s."""
@@ -71,15 +79,39 @@ class VoiceActivityDataset(dataset.MixtureDataset):
             mix[key][:, start:stop] = 0.0
 
 
-def speech_labels(speech, rate, floor_margin_db=np.inf):
-    """1.0 for frames where the clean speech is active, else 0.0: [frames]."""
+def frame_power(speech, rate):
+    """Power of the clean speech in each analysed frame (bins 0..170, all channels): [frames]."""
     spectra = features.stft(speech, vad_features.fft_size_for_rate(rate))
-    power = np.sum(np.abs(spectra[:, :, :vad_features.NUM_BINS]) ** 2, axis=(0, 2))
+    return np.sum(np.abs(spectra[:, :, :vad_features.NUM_BINS]) ** 2, axis=(0, 2)).astype(np.float32)
+
+
+def speech_labels(power, floor_margin_db=np.inf):
+    """1.0 for frames where the clean speech is active, else 0.0: [frames].
+
+    A frame is voiced when its power is within THRESHOLD_DB of the active
+    level (less for recordings whose own background lies close under the
+    voice). Voiced runs shorter than MIN_SPEECH_FRAMES are dropped (clicks,
+    lip noise) and every run is held HANGOVER_FRAMES longer, so the breaks
+    between syllables and short words belong to the utterance. The hold only
+    looks back, so a causal network can follow it: filling pauses by whether
+    speech comes back would ask it to foresee the future.
+    """
     if power.size == 0 or power.max() <= 0:
         return np.zeros(power.shape, np.float32)
     active = power[power > power.max() * 1e-4]
     threshold_db = min(THRESHOLD_DB, floor_margin_db - 5.0)
-    return (power > np.mean(active) * 10.0 ** (-threshold_db / 10.0)).astype(np.float32)
+    voiced = power > np.mean(active) * 10.0 ** (-threshold_db / 10.0)
+    labels = np.zeros(power.shape, np.float32)
+    for start, stop in _runs(voiced):
+        if stop - start >= MIN_SPEECH_FRAMES:
+            labels[start:stop + HANGOVER_FRAMES] = 1.0
+    return labels
+
+
+def _runs(flags):
+    """(start, stop) of the runs of True in flags."""
+    edges = np.flatnonzero(np.diff(np.concatenate([[False], flags, [False]]).astype(np.int8)))
+    return list(zip(edges[0::2], edges[1::2]))
 
 
 def _self_check():
