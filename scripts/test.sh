@@ -1,10 +1,12 @@
 #!/bin/sh
 # Fresh Debian machine to a full test run: installs the dependencies, builds
-# everything and runs every test (unit tests and the real-host test).
+# everything and runs every test (the equaliser's thread-safety test under
+# ThreadSanitizer, then the unit tests and the real-host test).
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/build.sh
+./scripts/test-tsan.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cd build
 # Tests that open windows need a display; a virtual one serves headless machines.

@@ -21,6 +21,7 @@ TEST(EqThreads, EditsProcessingAndEditorReadsShareTheModuleSafely)
     auto& context = module.context;
 
     std::atomic<bool> audioDone { false };
+    std::atomic<int> edited { 0 };
     std::atomic<int> tornReads { 0 };
     std::atomic<int> reads { 0 };
 
@@ -29,7 +30,13 @@ TEST(EqThreads, EditsProcessingAndEditorReadsShareTheModuleSafely)
         std::normal_distribution<float> noise(0.0f, 0.1f);
         std::array<float, 64> left {}, right {};
         float* channels[] = { left.data(), right.data() };
-        for (int chunk = 0; chunk < 2 * 48000 / 64; ++chunk)
+        // Two seconds of audio, and on until the other threads have done
+        // some work each (bounded, should one of them never get the processor).
+        const int minimumChunks = 2 * 48000 / 64;
+        const int maximumChunks = 60 * 48000 / 64;
+        for (int chunk = 0; chunk < maximumChunks
+                            && (chunk < minimumChunks || edited.load() < 500 || reads.load() < 50);
+             ++chunk)
         {
             for (size_t i = 0; i < left.size(); ++i)
             {
@@ -57,6 +64,7 @@ TEST(EqThreads, EditsProcessingAndEditorReadsShareTheModuleSafely)
             parameter->setValueNotifyingHost(unit(random));
             if (step % 400 == 0)
                 context.resetRequested = true;
+            ++edited;
         }
         context.isRestoringState = false;
     });
@@ -86,6 +94,7 @@ TEST(EqThreads, EditsProcessingAndEditorReadsShareTheModuleSafely)
     audio.join();
     edits.join();
     editor.join();
-    EXPECT_GT(reads.load(), 0);
+    EXPECT_GE(edited.load(), 500);
+    EXPECT_GE(reads.load(), 50);
     EXPECT_EQ(tornReads.load(), 0);
 }
