@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "engine/PluginProcessor.h"
 #include "test_auto_eq_support.h"
 
 #include <gtest/gtest.h>
@@ -549,4 +550,36 @@ TEST(AutoEQProcessor, ProcessingAllocatesNothingWhileEstimatesArriveAndEditsAreI
     runCounted(samplesForFrames(5, 4096) - 1, samplesForFrames(6, 4096) - 1);
     EXPECT_FLOAT_EQ(module.eq().getBand(2).frequency, 1000.0f);
     EXPECT_EQ(allocations, 0);
+}
+
+// The whole block loop on the example recording (a voice between stretches of
+// noise): the voice-activity gate opens, so the equaliser's estimates arrive
+// through processBlock, which still allocates nothing.
+TEST(AutoEQProcessor, BlockLoopAllocatesNothingWhileEstimatesArrive)
+{
+    juce::WavAudioFormat wav;
+    const juce::File example(ORVALIS2_SOURCE_DIR "/examples/noisy_speech.wav");
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(example), true));
+    ASSERT_NE(reader, nullptr);
+    const int length = static_cast<int>(reader->lengthInSamples);
+    juce::AudioBuffer<float> signal(1, length);
+    reader->read(&signal, 0, length, 0, true, false);
+
+    Orvalis2AudioProcessor processor;
+    ASSERT_TRUE(processor.setBusesLayout({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    processor.prepareToPlay(reader->sampleRate, 512);
+    auto& context = processor.getUIContext().autoEQContext;
+    juce::MidiBuffer midi;
+
+    AllocationCounter::Scope scope;
+    float highestSpeechProbability = 0.0f;
+    for (int start = 0; start < length; start += 512)
+    {
+        juce::AudioBuffer<float> view(signal.getArrayOfWritePointers(), 1, start, std::min(512, length - start));
+        processor.processBlock(view, midi);
+        highestSpeechProbability = std::max(highestSpeechProbability, context.speechProbability.load());
+    }
+    EXPECT_EQ(scope.allocations(), 0);
+    EXPECT_GT(highestSpeechProbability, 0.5f);
+    EXPECT_NE(processor.getAutoEQProcessor().getParametricEQ().getBand(1).frequency, 150.0f);
 }
