@@ -102,15 +102,13 @@ def uncorrected_error(colour):
 
 
 # A fresh network forgets within a frame or two; the correction is a matter of
-# seconds of speech, so training starts from slowly updating recurrent layers
-# (update gate near 0.95, a time constant of about 20 frames).
-UPDATE_GATE_BIAS = 3.0
-
-
-def slow_update_gates(model):
+# seconds of speech, so by default training starts from slowly updating
+# recurrent layers (a bias of 3: update gate near 0.95, a time constant of
+# about 20 frames).
+def slow_update_gates(model, bias):
     with torch.no_grad():
         for gru in model.network.grus():
-            gru.bias_ih_l0[eq_model.HIDDEN:2 * eq_model.HIDDEN] += UPDATE_GATE_BIAS  # PyTorch order: r, z, n
+            gru.bias_ih_l0[eq_model.HIDDEN:2 * eq_model.HIDDEN] += bias  # PyTorch order: r, z, n
 
 
 def worker_init(_):
@@ -132,14 +130,17 @@ def validation_set(args):
 
 
 def validate(model, valid):
+    """Both losses, and the spread of the last frame's nine outputs between sequences (a network
+    that has collapsed to a constant output shows a spread near 0)."""
     x, cut, colour = valid
-    band, eq = 0.0, 0.0
+    band, eq, last = 0.0, 0.0, []
     with torch.no_grad():
         for i in range(0, len(x), 8):
             b, e = losses(model, x[i:i + 8], cut[i:i + 8], colour[i:i + 8])
             band += float(b) * len(x[i:i + 8])
             eq += float(e) * len(x[i:i + 8])
-    return band / len(x), eq / len(x)
+            last.append(forward(model, x[i:i + 8])[1][:, -1])
+    return band / len(x), eq / len(x), float(torch.cat(last).std(0).mean())
 
 
 def save_atomically(obj, path):
@@ -164,6 +165,8 @@ def main():
     parser.add_argument("--warmup", type=int, default=100, help="steps of linear learning-rate warm-up")
     parser.add_argument("--target", choices=("clean", "balanced"), default="clean",
                         help="undo the colouring (clean) or move towards the reference speech timbre (balanced)")
+    parser.add_argument("--update-gate-bias", type=float, default=3.0,
+                        help="added to the recurrent layers' update-gate biases of a fresh network")
     parser.add_argument("--decode-every", type=int, default=4,
                         help="band outputs (and their loss) of every n-th frame only, to save time")
     parser.add_argument("--clip", type=float, default=1.0, help="gradient norm limit")
@@ -200,8 +203,8 @@ def main():
         eq_model.load_exported(model, np.fromfile(args.init_weights, dtype="<f4"))
         log(f"started from the weights in {args.init_weights}")
     else:
-        slow_update_gates(model)
-        log(f"started from a fresh initialisation, update-gate biases raised by {UPDATE_GATE_BIAS}")
+        slow_update_gates(model, args.update_gate_bias)
+        log(f"started from a fresh initialisation, update-gate biases raised by {args.update_gate_bias}")
     log(f"arguments: {vars(args)}")
     log(f"training forward pass matches eq_model.EQModel to {check_forward(model):.1e}")
 
@@ -211,10 +214,11 @@ def main():
 
     def checkpoint(train_loss):
         model.eval()
-        band, eq = validate(model, valid)
+        band, eq, spread = validate(model, valid)
         model.train()
         entry = {"step": progress["step"], "frames": progress["frames"], "hours": progress["seconds"] / 3600,
-                 "train_loss": train_loss, "valid_band": band, "valid_eq": eq, "valid_loss": band + eq}
+                 "train_loss": train_loss, "valid_band": band, "valid_eq": eq, "valid_loss": band + eq,
+                 "output_spread": spread}
         progress["history"].append(entry)
         improved = band + eq < progress["best_valid"]
         if improved:
@@ -224,7 +228,8 @@ def main():
         save_atomically({"model": model.state_dict(), "optimiser": optimiser.state_dict(),
                          "progress": progress, "args": vars(args)}, latest)
         log(f"checkpoint step {entry['step']} frames {entry['frames']} hours {entry['hours']:.3f} "
-            f"train {train_loss:.4f} valid band {band:.4f} eq {eq:.4f}{' (best)' if improved else ''}")
+            f"train {train_loss:.4f} valid band {band:.4f} eq {eq:.4f} output spread {spread:.2e}"
+            f"{' (best)' if improved else ''}")
 
     stop = {"now": False}
 
