@@ -149,6 +149,10 @@ class EQModel(nn.Module):
     def export_tensors(self):
         return self.network.export_tensors() + self.estimator.export_tensors()
 
+    def load_values(self, values):
+        """Loads a flat float array in export order (see load_exported)."""
+        load_exported(self, values)
+
 
 def load_exported(model, values):
     """Inverse of EQModel.export_tensors for a flat float array in export order (GRU gates back to PyTorch's order)."""

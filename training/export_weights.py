@@ -64,6 +64,9 @@ def read_blob(model, blob_path):
         raise ValueError(f"{blob_path}: layout does not match the model")
     if values.size != sum(t.numel() for _, t in tensors):
         raise ValueError(f"{blob_path}: {values.size} values, the layout needs a different count")
+    if hasattr(model, "load_values"):  # its exported tensors are reordered copies, not its parameters
+        model.load_values(values)
+        return
     offset = 0
     with torch.no_grad():
         for _, tensor in tensors:
