@@ -74,19 +74,10 @@ void SignalAnalyzer::analyseFrame(const STFTAnalyzer<float>::Spectra& spectra) n
         return;
 
     timesteps->pushSpectra(spectra);
-    const auto& channels = timesteps->timesteps[static_cast<size_t>(timesteps->writeIndex)];
-
-    std::fill(meanMagnitude.begin(), meanMagnitude.end(), 0.0f);
-    for (const auto& channel : channels)
-        for (size_t k = 0; k < meanMagnitude.size(); ++k)
-            meanMagnitude[k] += channel.magnitudes[k];
-    const auto channelCount = static_cast<float>(channels.size());
+    timesteps->newestMeanMagnitudes(meanMagnitude);
     float sum = 0.0f;
-    for (auto& magnitude : meanMagnitude)
-    {
-        magnitude /= channelCount;
+    for (float magnitude : meanMagnitude)
         sum += magnitude;
-    }
     if (static_cast<double>(sum) > silenceThreshold && warmUpCount < warmUpLimit)
         ++warmUpCount;
 

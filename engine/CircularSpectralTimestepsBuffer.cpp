@@ -1,5 +1,6 @@
 #include "engine/CircularSpectralTimestepsBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <juce_core/juce_core.h>
@@ -57,6 +58,20 @@ int CircularSpectralTimestepsBuffer<T>::rowIndex(int age) const noexcept
 {
     const int row = writeIndex - age;
     return row < 0 ? row + (int)timesteps.size() : row;
+}
+
+template <typename T>
+void CircularSpectralTimestepsBuffer<T>::newestMeanMagnitudes(std::span<T> out) const noexcept
+{
+    const auto& row = timesteps[(size_t)writeIndex];
+    std::fill(out.begin(), out.end(), T(0));
+    for (const auto& channel : row)
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k] += channel.magnitudes[k];
+
+    const auto channels = static_cast<T>(row.size());
+    for (auto& magnitude : out)
+        magnitude /= channels;
 }
 
 template class CircularSpectralTimestepsBuffer<float>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 // One channel's spectrum in polar form: numBins magnitudes and phases (radians,
@@ -34,6 +35,10 @@ public:
 
     // Row of the time step `age` frames older than the newest, 0 <= age < row count.
     int rowIndex(int age) const noexcept;
+
+    // Channel mean of the newest row's magnitudes, bins 0 .. out.size() - 1
+    // (channels summed in order, then divided by their count).
+    void newestMeanMagnitudes(std::span<T> out) const noexcept;
 
     int numChannels = 0;
     std::vector<std::vector<SpectralTimestep<T>>> timesteps;

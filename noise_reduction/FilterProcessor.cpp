@@ -102,7 +102,7 @@ void FilterProcessor::modifySpectrum()
     if (network == nullptr)
         return;
 
-    computeMeanMagnitudes();
+    timesteps->newestMeanMagnitudes(meanMagnitudes);
     float sum = 0.0f;
     for (float magnitude : meanMagnitudes)
         sum += magnitude;
@@ -122,22 +122,9 @@ void FilterProcessor::modifySpectrum()
     if (bypassValue->load() < 0.5f && enabledValue->load() > 0.5f)
         applyGains();
 
-    computeMeanMagnitudes();
+    timesteps->newestMeanMagnitudes(meanMagnitudes);
     if (enabledValue->load() > 0.5f)
         context.outputSpectrumFifo.push(meanMagnitudes.data());
-}
-
-void FilterProcessor::computeMeanMagnitudes()
-{
-    const auto& row = timesteps->timesteps[static_cast<size_t>(timesteps->writeIndex)];
-    std::fill(meanMagnitudes.begin(), meanMagnitudes.end(), 0.0f);
-    for (const auto& channel : row)
-        for (size_t k = 0; k < meanMagnitudes.size(); ++k)
-            meanMagnitudes[k] += channel.magnitudes[k];
-
-    const auto channels = static_cast<float>(row.size());
-    for (auto& magnitude : meanMagnitudes)
-        magnitude /= channels;
 }
 
 void FilterProcessor::computeNetworkGains()

@@ -76,7 +76,6 @@ protected:
 private:
     const MMSE_Lookup& gainTable;
 
-    void computeMeanMagnitudes();
     void computeNetworkGains();
     void holdNetwork() noexcept;
     void shapeGains(float amount);

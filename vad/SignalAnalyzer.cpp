@@ -46,15 +46,7 @@ void SignalAnalyzer::prepare(int fftSize, int channelCount)
 void SignalAnalyzer::analyseFrame(const STFTAnalyzer<float>::Spectra& spectra) noexcept
 {
     timesteps->pushSpectra(spectra);
-    const auto& channels = timesteps->timesteps[static_cast<size_t>(timesteps->writeIndex)];
-
-    std::fill(meanMagnitude.begin(), meanMagnitude.end(), 0.0f);
-    for (const auto& channel : channels)
-        for (size_t k = 0; k < meanMagnitude.size(); ++k)
-            meanMagnitude[k] += channel.magnitudes[k];
-    const auto channelCount = static_cast<float>(channels.size());
-    for (auto& magnitude : meanMagnitude)
-        magnitude /= channelCount;
+    timesteps->newestMeanMagnitudes(meanMagnitude);
 
     float total = 0.0f;
     for (float magnitude : meanMagnitude)
