@@ -64,10 +64,10 @@ class CausalConv(nn.Conv1d):
 
 
 class TCNBranch(nn.Module):
-    def __init__(self, dilation):
+    def __init__(self, dilation, channels=BLOCK_CHANNELS, branch_channels=BRANCH_CHANNELS):
         super().__init__()
-        self.inputConv = nn.Conv1d(BLOCK_CHANNELS, BRANCH_CHANNELS, 1)
-        self.dilatedConv = CausalConv(BRANCH_CHANNELS, BRANCH_CHANNELS, 3, dilation)
+        self.inputConv = nn.Conv1d(channels, branch_channels, 1)
+        self.dilatedConv = CausalConv(branch_channels, branch_channels, 3, dilation)
 
     def forward(self, x):
         return self.dilatedConv(F.relu(channel_norm(self.inputConv(x))))
@@ -77,10 +77,10 @@ class TCNBranch(nn.Module):
 
 
 class TCNMultiBranchBlock(nn.Module):
-    def __init__(self, dilation):
+    def __init__(self, dilation, channels=BLOCK_CHANNELS, branch_channels=BRANCH_CHANNELS, branches=BRANCHES):
         super().__init__()
-        self.branches = nn.ModuleList(TCNBranch(dilation) for _ in range(BRANCHES))
-        self.outputConv = nn.Conv1d(BRANCHES * BRANCH_CHANNELS, BLOCK_CHANNELS, 1)
+        self.branches = nn.ModuleList(TCNBranch(dilation, channels, branch_channels) for _ in range(branches))
+        self.outputConv = nn.Conv1d(branches * branch_channels, channels, 1)
 
     def forward(self, x):
         activation = F.relu(channel_norm(x))

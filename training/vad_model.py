@@ -14,8 +14,9 @@ import torch
 from torch import nn
 from torch.nn import functional as F
 
+from nr_model import FreqConvSame, TCNMultiBranchBlock, channel_norm
+
 BANDS = 48
-NORM_EPS = 1e-3
 CHANNELS = 16
 DILATIONS = (1, 2, 4, 8, 16, 32)
 
@@ -30,61 +31,6 @@ FREQUENCY_LAYERS = (
 FLATTENED = 6 * 4
 
 
-def channel_norm(x):
-    """Layer normalisation without parameters over the channel axis of (N, C, T)."""
-    return F.layer_norm(x.transpose(1, 2), (x.shape[1],), eps=NORM_EPS).transpose(1, 2)
-
-
-class FreqConvSame(nn.Conv1d):
-    """Convolution along the band axis with same-size zero padding, the smaller half on the left."""
-
-    def __init__(self, positions, in_channels, out_channels, kernel, stride):
-        super().__init__(in_channels, out_channels, kernel, stride=stride)
-        out_positions = positions // stride
-        total = max((out_positions - 1) * stride + kernel - positions, 0)
-        self.pad = (total // 2, total - total // 2)
-
-    def forward(self, x):
-        return super().forward(F.pad(x, self.pad))
-
-
-class CausalConv(nn.Conv1d):
-    """Dilated convolution along time that sees only the current and earlier frames."""
-
-    def __init__(self, in_channels, out_channels, kernel, dilation):
-        super().__init__(in_channels, out_channels, kernel, dilation=dilation)
-        self.history = (kernel - 1) * dilation
-
-    def forward(self, x):
-        return super().forward(F.pad(x, (self.history, 0)))
-
-
-class TCNBranch(nn.Module):
-    def __init__(self, dilation):
-        super().__init__()
-        self.inputConv = nn.Conv1d(CHANNELS, CHANNELS, 1)
-        self.dilatedConv = CausalConv(CHANNELS, CHANNELS, 3, dilation)
-
-    def forward(self, x):
-        return self.dilatedConv(F.relu(channel_norm(self.inputConv(x))))
-
-
-class TCNMultiBranchBlock(nn.Module):
-    def __init__(self, dilation):
-        super().__init__()
-        self.branches = nn.ModuleList([TCNBranch(dilation)])
-        self.outputConv = nn.Conv1d(CHANNELS, CHANNELS, 1)
-
-    def forward(self, x):
-        activation = F.relu(channel_norm(x))
-        concat = torch.cat([branch(activation) for branch in self.branches], dim=1)
-        return self.outputConv(F.relu(channel_norm(concat))) + x
-
-    def convolutions(self):
-        branch = self.branches[0]
-        return [branch.inputConv, branch.dilatedConv, self.outputConv]
-
-
 class TCN(nn.Module):
     def __init__(self):
         super().__init__()
@@ -92,7 +38,7 @@ class TCN(nn.Module):
             FreqConvSame(positions, cin, cout, kernel, stride)
             for positions, cin, cout, kernel, stride, _ in FREQUENCY_LAYERS)
         self.projection = nn.Conv1d(FLATTENED, CHANNELS, 1)
-        self.blocks = nn.ModuleList(TCNMultiBranchBlock(d) for d in DILATIONS)
+        self.blocks = nn.ModuleList(TCNMultiBranchBlock(d, CHANNELS, CHANNELS, branches=1) for d in DILATIONS)
         self.outputProjection = nn.Conv1d(CHANNELS, 1, 1)
 
     def logits(self, features):
