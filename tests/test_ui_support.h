@@ -31,10 +31,11 @@ inline juce::Image draw(int width, int height, const std::function<void(juce::Gr
     return image;
 }
 
-// A snapshot of the component and its children in the software renderer.
+// A snapshot of the component and its children in the software renderer (at
+// least one pixel each way, so an empty component gives a transparent pixel).
 inline juce::Image render(juce::Component& component)
 {
-    return draw(component.getWidth(), component.getHeight(),
+    return draw(juce::jmax(1, component.getWidth()), juce::jmax(1, component.getHeight()),
                 [&](juce::Graphics& g) { component.paintEntireComponent(g, false); });
 }
 

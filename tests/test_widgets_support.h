@@ -1,5 +1,6 @@
 #pragma once
 
+#include "test_ui_support.h"
 #include "ui/kit/QuarvelLookandFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,55 +10,10 @@
 
 namespace widgettest
 {
-// Makes the shared look-and-feel the default for the life of a test, as the
-// processor does before it builds an editor.
-class ScopedDefaultLookAndFeel
-{
-public:
-    ScopedDefaultLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel.get()); }
-    ~ScopedDefaultLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-
-private:
-    juce::SharedResourcePointer<QuarvelLookandFeel> lookAndFeel;
-};
-
-// The component and its children drawn by the software renderer into a
-// transparent image of its size.
-inline juce::Image render(juce::Component& component)
-{
-    juce::Image image(juce::Image::ARGB, juce::jmax(1, component.getWidth()), juce::jmax(1, component.getHeight()),
-                      true, juce::SoftwareImageType());
-    juce::Graphics g(image);
-    component.paintEntireComponent(g, false);
-    return image;
-}
-
-// The smallest rectangle holding every pixel whose alpha is above the threshold.
-inline juce::Rectangle<int> inkBounds(const juce::Image& image, int alphaThreshold = 0)
-{
-    int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() > alphaThreshold)
-            {
-                left = juce::jmin(left, x);
-                right = juce::jmax(right, x);
-                top = juce::jmin(top, y);
-                bottom = juce::jmax(bottom, y);
-            }
-    if (right < 0)
-        return {};
-    return { left, top, right - left + 1, bottom - top + 1 };
-}
-
-inline int maxAlpha(const juce::Image& image)
-{
-    int result = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            result = juce::jmax(result, (int) image.getPixelAt(x, y).getAlpha());
-    return result;
-}
+using uitest::inkBounds;
+using uitest::maxAlpha;
+using uitest::render;
+using uitest::ScopedDefaultLookAndFeel;
 
 // A filled square drawable of the given side whose bounds start at (0, 0).
 inline std::unique_ptr<juce::Drawable> square(float side, juce::Colour colour)
