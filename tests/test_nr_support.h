@@ -70,18 +70,25 @@ struct WeightTexts
     std::vector<std::string_view> views() const { return { texts.begin(), texts.end() }; }
 };
 
-// One tensor per text, each filled with fill(text index, element index).
+// One tensor of each size, each filled with fill(tensor index, element index).
 template <typename Fill>
-std::vector<std::vector<float>> tcnTensors(Fill fill)
+std::vector<std::vector<float>> filledTensors(const std::vector<size_t>& sizes, Fill fill)
 {
     std::vector<std::vector<float>> tensors;
-    for (size_t n : tcnTextSizes())
+    for (size_t n : sizes)
     {
         auto& tensor = tensors.emplace_back(n);
         for (size_t e = 0; e < n; ++e)
             tensor[e] = fill(tensors.size() - 1, e);
     }
     return tensors;
+}
+
+// One tensor per text, each filled with fill(text index, element index).
+template <typename Fill>
+std::vector<std::vector<float>> tcnTensors(Fill fill)
+{
+    return filledTensors(tcnTextSizes(), fill);
 }
 
 inline std::vector<float> readFloats(const std::string& path)

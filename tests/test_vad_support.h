@@ -25,14 +25,7 @@ inline std::vector<size_t> tcnTextSizes()
 template <typename Fill>
 std::vector<std::vector<float>> tcnTensors(Fill fill)
 {
-    std::vector<std::vector<float>> tensors;
-    for (size_t n : tcnTextSizes())
-    {
-        auto& tensor = tensors.emplace_back(n);
-        for (size_t e = 0; e < n; ++e)
-            tensor[e] = fill(tensors.size() - 1, e);
-    }
-    return tensors;
+    return nr_test::filledTensors(tcnTextSizes(), fill);
 }
 
 inline std::vector<float> readFixture(const std::string& name)
