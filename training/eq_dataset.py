@@ -35,21 +35,30 @@ GRID_HZ = np.geomspace(100.0, 8000.0, 96)
 BIN_HZ = np.arange(FFT_SIZE // 2 + 1) * RATE / FFT_SIZE
 
 
+def signed_gain(rng, boost_probability, low, high):
+    """A gain in dB of magnitude low..high, positive with the given probability."""
+    magnitude = rng.uniform(low, high)
+    return magnitude if rng.random() < boost_probability else -magnitude
+
+
 def random_colouring(rng):
-    """A list of (kind, frequency, Q, gain dB) filters and a tilt in dB/octave."""
+    """A list of (kind, frequency, Q, gain dB) filters and a tilt in dB/octave, drawn like the
+    colouring a microphone and a room give a voice: mostly excess (proximity bass, a boomy or
+    boxy resonance, a presence peak, bright or sibilant highs), sometimes a lack (a thin or
+    dull microphone)."""
     if rng.random() < 0.1:
         return [], 0.0
     filters = []
     if rng.random() < 0.7:
-        filters.append((eq_filters.LOW_SHELF, math.exp(rng.uniform(math.log(60), math.log(400))),
-                        rng.uniform(0.5, 1.0), rng.uniform(-10, 10)))
+        filters.append((eq_filters.LOW_SHELF, math.exp(rng.uniform(math.log(80), math.log(300))),
+                        rng.uniform(0.5, 1.0), signed_gain(rng, 0.75, 3, 12)))
     if rng.random() < 0.7:
-        filters.append((eq_filters.PEAK, math.exp(rng.uniform(math.log(200), math.log(5000))),
-                        math.exp(rng.uniform(math.log(0.5), math.log(2.5))), rng.uniform(-8, 8)))
+        filters.append((eq_filters.PEAK, math.exp(rng.uniform(math.log(150), math.log(6000))),
+                        math.exp(rng.uniform(math.log(0.7), math.log(3.0))), signed_gain(rng, 0.75, 3, 10)))
     if rng.random() < 0.7:
-        filters.append((eq_filters.HIGH_SHELF, math.exp(rng.uniform(math.log(1500), math.log(8000))),
-                        rng.uniform(0.5, 1.0), rng.uniform(-10, 10)))
-    slope = rng.uniform(-2.0, 2.0) if rng.random() < 0.5 else 0.0
+        filters.append((eq_filters.HIGH_SHELF, math.exp(rng.uniform(math.log(2000), math.log(8000))),
+                        rng.uniform(0.5, 1.0), signed_gain(rng, 0.65, 3, 10)))
+    slope = rng.uniform(-1.5, 1.5) if rng.random() < 0.3 else 0.0
     return filters, slope
 
 

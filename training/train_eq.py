@@ -199,6 +199,11 @@ def main():
         progress = state["progress"]
         log(f"resumed from {latest}: step {progress['step']}, {progress['frames']} frames, "
             f"{progress['seconds'] / 3600:.2f} h")
+        validation_settings = ("target", "frames", "valid_items", "valid_seed")
+        saved = state.get("args", {})
+        if any(saved.get(k) != getattr(args, k) for k in validation_settings):
+            progress["best_valid"] = math.inf  # another validation set: earlier losses do not compare
+            log("validation settings changed: the best model is chosen afresh")
     elif args.init_weights:
         eq_model.load_exported(model, np.fromfile(args.init_weights, dtype="<f4"))
         log(f"started from the weights in {args.init_weights}")
