@@ -6,7 +6,10 @@ random low shelf / peak / high shelf / tilt, fed from a zero recurrent state
 with the analyser's fixed conditioning vector. Two losses, both in dB:
 
   * band loss: mean |15 (y_k - y*_k)| of the 128 band outputs against
-    y*_k = 1 - A_k / 15, A_k the cut that undoes the colouring in band k;
+    y*_k = 1 - A_k / 15, A_k the cut that the estimator's three bands make
+    at band k (detached), so that the make-up gain, read from the band
+    outputs, restores what the bands take away (`--band-target data`: A_k
+    from the dataset, the cut that undoes the colouring, as the first runs);
   * equaliser loss: the estimator's nine outputs are read out as the plug-in
     reads them and the magnitude of its cascade (low cut and three bands,
     eq_filters.py) is added to the colouring on a log grid of 100 Hz..8 kHz;
@@ -38,6 +41,7 @@ from torch.utils.data import DataLoader
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 import eq_dataset  # noqa: E402
+import eq_features  # noqa: E402
 import eq_filters  # noqa: E402
 import eq_model  # noqa: E402
 import export_weights  # noqa: E402
@@ -87,10 +91,28 @@ def check_forward(model):
                float((parameters[:, WARM_UP_FRAMES:] - mine_parameters).abs().max()))
 
 
-def losses(model, x, cut, colour, decode_every=1):
-    """Band loss and equaliser loss (dB), both means over items and frames after the warm-up."""
+# Centre frequency of each mel band (its weighted mean bin frequency).
+MEL_CENTRES_HZ = torch.from_numpy((eq_features.MEL_TABLE.astype(np.float64) @ eq_dataset.BIN_HZ[:eq_features.LAST_BIN + 1])
+                                  / eq_features.MEL_TABLE.astype(np.float64).sum(1))
+
+
+def estimator_cut(parameters):
+    """The cut in dB (..., 128) that the three bands set by parameters (..., 9) make at each mel band's
+    centre, without the fixed low cut. The make-up gain (the band outputs' mean cut over bands 0..79)
+    then restores the level that the bands actually take away."""
+    bands = eq_filters.magnitude_db(eq_filters.band_coefficients(parameters), MEL_CENTRES_HZ.to(parameters.dtype),
+                                    float(eq_dataset.RATE))
+    return (-bands.sum(-2)).clamp(0.0, eq_dataset.MAX_CUT_DB)
+
+
+def losses(model, x, cut, colour, decode_every=1, band_target="estimator"):
+    """Band loss and equaliser loss (dB), both means over items and frames after the warm-up. The band
+    outputs learn the estimator's own cut ("estimator", detached) or the dataset's cut ("data")."""
     band_outputs, parameters = forward(model, x, decode_every)
-    target = 1.0 - cut[:, None, :] / eq_dataset.MAX_CUT_DB
+    if band_target == "estimator":
+        target = 1.0 - estimator_cut(parameters[:, ::decode_every].detach()) / eq_dataset.MAX_CUT_DB
+    else:
+        target = 1.0 - cut[:, None, :] / eq_dataset.MAX_CUT_DB
     band_loss = (eq_dataset.MAX_CUT_DB * (band_outputs - target)).abs().mean()
     corrected = eq_filters.cascade_db(parameters, GRID.to(parameters.dtype)) + colour[:, None, :]
     eq_loss = (corrected - corrected.mean(-1, keepdim=True)).abs().mean()
@@ -129,14 +151,14 @@ def validation_set(args):
     return [torch.cat(parts) for parts in zip(*loader)]
 
 
-def validate(model, valid):
+def validate(model, valid, band_target):
     """Both losses, and the spread of the last frame's nine outputs between sequences (a network
     that has collapsed to a constant output shows a spread near 0)."""
     x, cut, colour = valid
     band, eq, last = 0.0, 0.0, []
     with torch.no_grad():
         for i in range(0, len(x), 8):
-            b, e = losses(model, x[i:i + 8], cut[i:i + 8], colour[i:i + 8])
+            b, e = losses(model, x[i:i + 8], cut[i:i + 8], colour[i:i + 8], band_target=band_target)
             band += float(b) * len(x[i:i + 8])
             eq += float(e) * len(x[i:i + 8])
             last.append(forward(model, x[i:i + 8])[1][:, -1])
@@ -165,6 +187,9 @@ def main():
     parser.add_argument("--warmup", type=int, default=100, help="steps of linear learning-rate warm-up")
     parser.add_argument("--target", choices=("clean", "balanced"), default="clean",
                         help="undo the colouring (clean) or move towards the reference speech timbre (balanced)")
+    parser.add_argument("--band-target", choices=("estimator", "data"), default="estimator",
+                        help="the band outputs learn the estimator's own cut (so that the make-up gain matches what "
+                             "the bands take away) or the dataset's cut (the earlier runs)")
     parser.add_argument("--update-gate-bias", type=float, default=3.0,
                         help="added to the recurrent layers' update-gate biases of a fresh network")
     parser.add_argument("--decode-every", type=int, default=4,
@@ -199,7 +224,7 @@ def main():
         progress = state["progress"]
         log(f"resumed from {latest}: step {progress['step']}, {progress['frames']} frames, "
             f"{progress['seconds'] / 3600:.2f} h")
-        validation_settings = ("target", "frames", "valid_items", "valid_seed")
+        validation_settings = ("target", "frames", "valid_items", "valid_seed", "band_target")
         saved = state.get("args", {})
         if any(saved.get(k) != getattr(args, k) for k in validation_settings):
             progress["best_valid"] = math.inf  # another validation set: earlier losses do not compare
@@ -219,7 +244,7 @@ def main():
 
     def checkpoint(train_loss):
         model.eval()
-        band, eq, spread = validate(model, valid)
+        band, eq, spread = validate(model, valid, args.band_target)
         model.train()
         entry = {"step": progress["step"], "frames": progress["frames"], "hours": progress["seconds"] / 3600,
                  "train_loss": train_loss, "valid_band": band, "valid_eq": eq, "valid_loss": band + eq,
@@ -255,7 +280,7 @@ def main():
     for x, cut, colour in loader:
         for group in optimiser.param_groups:
             group["lr"] = learning_rate(args, progress["step"])
-        band_loss, eq_loss = losses(model, x, cut, colour, args.decode_every)
+        band_loss, eq_loss = losses(model, x, cut, colour, args.decode_every, args.band_target)
         loss = band_loss + eq_loss
         optimiser.zero_grad(set_to_none=True)
         if torch.isfinite(loss):
