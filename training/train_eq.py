@@ -26,11 +26,8 @@ Run it again to resume.
 """
 
 import argparse
-import logging
 import math
-import os
 import pathlib
-import signal
 import sys
 import time
 
@@ -45,21 +42,11 @@ import eq_features  # noqa: E402
 import eq_filters  # noqa: E402
 import eq_model  # noqa: E402
 import export_weights  # noqa: E402
+import run_support  # noqa: E402
 
 CACHE = HERE / "cache"
 WARM_UP_FRAMES = 2  # the analyser's first estimate comes with the third frame
 GRID = torch.from_numpy(eq_dataset.GRID_HZ)
-
-
-class CountingSampler:
-    def __init__(self, start, end):
-        self.start, self.end = start, end
-
-    def __iter__(self):
-        return iter(range(self.start, self.end))
-
-    def __len__(self):
-        return self.end - self.start
 
 
 def forward(model, x, decode_every=1):
@@ -133,10 +120,6 @@ def slow_update_gates(model, bias):
             gru.bias_ih_l0[eq_model.HIDDEN:2 * eq_model.HIDDEN] += bias  # PyTorch order: r, z, n
 
 
-def worker_init(_):
-    torch.set_num_threads(1)
-
-
 def make_dataset(args, split, seed):
     if args.target == "balanced":
         return eq_dataset.EQDataset(args.corpus, split, frames=args.frames, seed=seed, resample_probability=0.0,
@@ -147,7 +130,7 @@ def make_dataset(args, split, seed):
 def validation_set(args):
     ds = make_dataset(args, "valid", args.valid_seed)
     loader = DataLoader(ds, batch_size=8, sampler=range(args.valid_items),
-                        num_workers=args.workers, worker_init_fn=worker_init)
+                        num_workers=args.workers, worker_init_fn=run_support.worker_init)
     return [torch.cat(parts) for parts in zip(*loader)]
 
 
@@ -163,16 +146,6 @@ def validate(model, valid, band_target):
             eq += float(e) * len(x[i:i + 8])
             last.append(forward(model, x[i:i + 8])[1][:, -1])
     return band / len(x), eq / len(x), float(torch.cat(last).std(0).mean())
-
-
-def save_atomically(obj, path):
-    tmp = path.with_suffix(".tmp")
-    torch.save(obj, tmp)
-    os.replace(tmp, path)
-
-
-def learning_rate(args, step):
-    return args.lr * min(1.0, (step + 1) / args.warmup)
 
 
 def main():
@@ -207,9 +180,7 @@ def main():
 
     ckpt_dir = pathlib.Path(args.checkpoints)
     ckpt_dir.mkdir(parents=True, exist_ok=True)
-    logging.basicConfig(level=logging.INFO, format="%(asctime)s %(message)s",
-                        handlers=[logging.FileHandler(args.log), logging.StreamHandler()])
-    log = logging.info
+    log = run_support.start_log(args.log)
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
 
@@ -253,33 +224,27 @@ def main():
         improved = band + eq < progress["best_valid"]
         if improved:
             progress["best_valid"] = band + eq
-            save_atomically({"model": model.state_dict(), "progress": entry}, ckpt_dir / "best.pt")
+            run_support.save_atomically({"model": model.state_dict(), "progress": entry}, ckpt_dir / "best.pt")
             export_weights.write_blob(export_weights.exported_arrays(model), ckpt_dir / "best.f32")
-        save_atomically({"model": model.state_dict(), "optimiser": optimiser.state_dict(),
-                         "progress": progress, "args": vars(args)}, latest)
+        run_support.save_atomically({"model": model.state_dict(), "optimiser": optimiser.state_dict(),
+                                     "progress": progress, "args": vars(args)}, latest)
         log(f"checkpoint step {entry['step']} frames {entry['frames']} hours {entry['hours']:.3f} "
             f"train {train_loss:.4f} valid band {band:.4f} eq {eq:.4f} output spread {spread:.2e}"
             f"{' (best)' if improved else ''}")
 
-    stop = {"now": False}
-
-    def request_stop(signum, _frame):
-        log(f"signal {signum}: stopping after this step")
-        stop["now"] = True
-
-    signal.signal(signal.SIGTERM, request_stop)
-    signal.signal(signal.SIGINT, request_stop)
+    stop = run_support.StopRequest(log)
 
     train = make_dataset(args, "train", args.seed)
-    loader = DataLoader(train, batch_size=args.batch, num_workers=args.workers, worker_init_fn=worker_init,
-                        sampler=CountingSampler(progress["items"], 2 ** 62), prefetch_factor=4)
+    loader = DataLoader(train, batch_size=args.batch, num_workers=args.workers,
+                        worker_init_fn=run_support.worker_init,
+                        sampler=run_support.CountingSampler(progress["items"], 2 ** 62), prefetch_factor=4)
     run_start = last_checkpoint = tick = time.monotonic()
     window = {"loss": 0.0, "band": 0.0, "eq": 0.0, "steps": 0, "frames": 0}
     run_steps = 0
     model.train()
     for x, cut, colour in loader:
         for group in optimiser.param_groups:
-            group["lr"] = learning_rate(args, progress["step"])
+            group["lr"] = run_support.warmed_up_rate(args.lr, args.warmup, progress["step"])
         band_loss, eq_loss = losses(model, x, cut, colour, args.decode_every, args.band_target)
         loss = band_loss + eq_loss
         optimiser.zero_grad(set_to_none=True)
@@ -306,7 +271,7 @@ def main():
             n = window["steps"]
             log(f"step {progress['step']} loss {window['loss'] / n:.4f} (band {window['band'] / n:.4f} "
                 f"eq {window['eq'] / n:.4f}) {window['frames'] / (now - last_checkpoint + 1e-9):.0f} frames/s")
-        done = (stop["now"] or (args.steps and run_steps >= args.steps)
+        done = (stop.now or (args.steps and run_steps >= args.steps)
                 or (args.hours and now - run_start >= args.hours * 3600))
         if done or now - last_checkpoint >= args.checkpoint_minutes * 60:
             checkpoint(window["loss"] / max(window["steps"], 1))

@@ -26,18 +26,16 @@ one, so no mixture is seen twice.
 """
 
 import argparse
-import logging
 import math
 import os
 import pathlib
-import signal
 import sys
 import time
 
 import torch
 from torch import nn
 from torch.nn import functional as F
-from torch.utils.data import DataLoader, Sampler
+from torch.utils.data import DataLoader
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
@@ -45,21 +43,9 @@ import dataset  # noqa: E402
 import export_weights  # noqa: E402
 import gain_rule  # noqa: E402
 import nr_model  # noqa: E402
+import run_support  # noqa: E402
 
 CACHE = pathlib.Path(os.environ.get("ORVALIS2_DATA_CACHE", HERE / "cache"))
-
-
-class CountingSampler(Sampler):
-    """Mixture indices start, start + 1, ...: a resumed run sees only new mixtures."""
-
-    def __init__(self, start, end):
-        self.start, self.end = start, end
-
-    def __iter__(self):
-        return iter(range(self.start, self.end))
-
-    def __len__(self):
-        return self.end - self.start
 
 
 def norm(x, dim):
@@ -174,15 +160,11 @@ def target_entropy(targets):
     return float(-(t * t.log() + (1 - t) * (1 - t).log()).mean())
 
 
-def worker_init(_):
-    torch.set_num_threads(1)
-
-
 def validation_set(args):
     """Fixed validation mixtures, built once: (features, targets) tensors [items, frames, 256]."""
     ds = dataset.MixtureDataset(args.corpus, "valid", frames=args.frames, seed=args.valid_seed)
     loader = DataLoader(ds, batch_size=args.batch, sampler=range(args.valid_items),
-                        num_workers=args.workers, worker_init_fn=worker_init)
+                        num_workers=args.workers, worker_init_fn=run_support.worker_init)
     xs, ys = zip(*loader)
     return torch.cat(xs), torch.cat(ys)
 
@@ -194,16 +176,6 @@ def validate(net, valid, args):
         for i in range(0, len(x), 8):
             total += float(training_loss(x[i:i + 8], net(x[i:i + 8]), y[i:i + 8], args)) * len(x[i:i + 8])
     return total / len(x)
-
-
-def save_atomically(obj, path):
-    tmp = path.with_suffix(".tmp")
-    torch.save(obj, tmp)
-    os.replace(tmp, path)
-
-
-def learning_rate(args, step):
-    return args.lr * min(1.0, (step + 1) / args.warmup)
 
 
 def main():
@@ -233,9 +205,7 @@ def main():
 
     ckpt_dir = pathlib.Path(args.checkpoints)
     ckpt_dir.mkdir(parents=True, exist_ok=True)
-    logging.basicConfig(level=logging.INFO, format="%(asctime)s %(message)s",
-                        handlers=[logging.FileHandler(args.log), logging.StreamHandler()])
-    log = logging.info
+    log = run_support.start_log(args.log)
     torch.set_num_threads(args.threads)
 
     torch.manual_seed(args.seed)
@@ -279,25 +249,19 @@ def main():
         improved = valid_loss < progress["best_valid"]
         if improved:
             progress["best_valid"] = valid_loss
-            save_atomically({"model": model.state_dict(), "progress": entry}, ckpt_dir / "best.pt")
+            run_support.save_atomically({"model": model.state_dict(), "progress": entry}, ckpt_dir / "best.pt")
             export_weights.write_blob(export_weights.exported_arrays(model), ckpt_dir / "best.f32")
-        save_atomically({"model": model.state_dict(), "optimiser": optimiser.state_dict(),
-                         "progress": progress, "args": vars(args)}, latest)
+        run_support.save_atomically({"model": model.state_dict(), "optimiser": optimiser.state_dict(),
+                                     "progress": progress, "args": vars(args)}, latest)
         log(f"checkpoint step {entry['step']} frames {entry['frames']} hours {entry['hours']:.3f} "
             f"train {train_loss:.5f} valid {valid_loss:.5f}{' (best)' if improved else ''}")
 
-    stop = {"now": False}
-
-    def request_stop(signum, _frame):
-        log(f"signal {signum}: stopping after this step")
-        stop["now"] = True
-
-    signal.signal(signal.SIGTERM, request_stop)
-    signal.signal(signal.SIGINT, request_stop)
+    stop = run_support.StopRequest(log)
 
     train = dataset.MixtureDataset(args.corpus, "train", frames=args.frames, seed=args.seed, length=2 ** 62)
-    loader = DataLoader(train, batch_size=args.batch, num_workers=args.workers, worker_init_fn=worker_init,
-                        sampler=CountingSampler(progress["items"], 2 ** 62), prefetch_factor=4,
+    loader = DataLoader(train, batch_size=args.batch, num_workers=args.workers,
+                        worker_init_fn=run_support.worker_init,
+                        sampler=run_support.CountingSampler(progress["items"], 2 ** 62), prefetch_factor=4,
                         persistent_workers=False)
     run_start = time.monotonic()
     last_checkpoint = run_start
@@ -305,7 +269,7 @@ def main():
     run_steps = 0
     for x, y in loader:
         for group in optimiser.param_groups:
-            group["lr"] = learning_rate(args, progress["step"])
+            group["lr"] = run_support.warmed_up_rate(args.lr, args.warmup, progress["step"])
         loss = training_loss(x, net(x), y, args)
         optimiser.zero_grad(set_to_none=True)
         if torch.isfinite(loss):
@@ -328,7 +292,7 @@ def main():
         if progress["step"] % 20 == 0 and window_steps:
             log(f"step {progress['step']} loss {window_loss / window_steps:.5f} "
                 f"{window_frames / (now - last_checkpoint + 1e-9):.0f} frames/s since the last checkpoint")
-        done = (stop["now"] or (args.steps and run_steps >= args.steps)
+        done = (stop.now or (args.steps and run_steps >= args.steps)
                 or (args.hours and now - run_start >= args.hours * 3600))
         if done or now - last_checkpoint >= args.checkpoint_minutes * 60:
             checkpoint(window_loss / max(window_steps, 1))
