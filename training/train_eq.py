@@ -20,7 +20,7 @@ with the analyser's fixed conditioning vector. Two losses, both in dB:
 Frames before the analyser's first estimate (the warm-up) carry no loss.
 Every few minutes (and on SIGTERM / Ctrl-C) both losses are measured on fixed
 validation sequences (`valid` split) and training/cache/eq_checkpoints/latest.pt
-is written; the best model by the sum of the two validation losses is kept
+is written; the best model by the validation equaliser loss (the balance left) is kept
 as best.pt and as the raw model file best.f32 + best.layout.
 Run it again to resume.
 """
@@ -49,10 +49,11 @@ WARM_UP_FRAMES = 2  # the analyser's first estimate comes with the third frame
 GRID = torch.from_numpy(eq_dataset.GRID_HZ)
 
 
-def forward(model, x, decode_every=1):
+def forward(model, x, decode_every=1, decode_detached=False):
     """EQModel's forward pass from a zero state, with the band outputs decoded only for every
     decode_every-th frame after the warm-up (the decoder is per frame; it costs as much as the
-    recurrent layers). Returns band outputs (B, T', 128) and band parameters (B, T - warm-up, 9)."""
+    recurrent layers), from a detached bottleneck if decode_detached (the band loss then trains the
+    decoder alone). Returns band outputs (B, T', 128) and band parameters (B, T - warm-up, 9)."""
     net = model.network
     batch, frames, _ = x.shape
     conditioning = x.new_tensor(eq_model.CONDITIONING_VECTOR).expand(batch, frames, eq_model.CONDITIONING)
@@ -64,6 +65,8 @@ def forward(model, x, decode_every=1):
     bottleneck = torch.sigmoid(net.bottleneck_conv(h.reshape(-1, 2 * eq_model.BOTTLENECK, 1))[:, :, 0])
     bottleneck = bottleneck.reshape(batch, -1, eq_model.BOTTLENECK)
     decoded = bottleneck[:, ::decode_every]
+    if decode_detached:
+        decoded = decoded.detach()
     band_outputs = torch.sigmoid(net.decode(decoded.reshape(-1, eq_model.BOTTLENECK)))
     return band_outputs.reshape(batch, -1, eq_model.BANDS), model.estimator(bottleneck)
 
@@ -94,8 +97,10 @@ def estimator_cut(parameters):
 
 def losses(model, x, cut, colour, decode_every=1, band_target="estimator"):
     """Band loss and equaliser loss (dB), both means over items and frames after the warm-up. The band
-    outputs learn the estimator's own cut ("estimator", detached) or the dataset's cut ("data")."""
-    band_outputs, parameters = forward(model, x, decode_every)
+    outputs learn the estimator's own cut ("estimator") or the dataset's cut ("data"). The estimator's
+    cut is a read-out: its loss trains the decoder only, or the whole network could settle on cutting
+    nothing, where both outputs agree at no cost."""
+    band_outputs, parameters = forward(model, x, decode_every, decode_detached=band_target == "estimator")
     if band_target == "estimator":
         target = 1.0 - estimator_cut(parameters[:, ::decode_every].detach()) / eq_dataset.MAX_CUT_DB
     else:
@@ -221,9 +226,9 @@ def main():
                  "train_loss": train_loss, "valid_band": band, "valid_eq": eq, "valid_loss": band + eq,
                  "output_spread": spread}
         progress["history"].append(entry)
-        improved = band + eq < progress["best_valid"]
+        improved = eq < progress["best_valid"]
         if improved:
-            progress["best_valid"] = band + eq
+            progress["best_valid"] = eq
             run_support.save_atomically({"model": model.state_dict(), "progress": entry}, ckpt_dir / "best.pt")
             export_weights.write_blob(export_weights.exported_arrays(model), ckpt_dir / "best.f32")
         run_support.save_atomically({"model": model.state_dict(), "optimiser": optimiser.state_dict(),
