@@ -12,6 +12,7 @@ Prints a Markdown table:
   one to three recorded, generated or babble noises): frame accuracy at 0.5,
   the share of speech frames missed and of non-speech frames passed;
 * noise only (noise at -75..-11 dBFS) and digital silence;
+* each condition also split into the items whose noise holds babble and the others;
 * the smoothed gate, as the block loop smooths the probability once per
   64-sample chunk: of the non-speech stretches longer than 1 s, how many
   open it above 0.5 (the spectral correction's gate; the other gates sit
@@ -96,18 +97,21 @@ def conditions(args, model):
     for name, options in cases:
         ds = vad_dataset.VoiceActivityDataset(split="test", frames=FRAMES, seed=args.seed,
                                               silence_probability=0.0, **options)
-        probabilities, labels = [], []
-        stretches = opened = 0
+        # All items, then those whose noise holds babble, then the others.
+        groups = {name: [], name + ", with babble": [], name + ", without babble": []}
         for i in range(args.items):
-            x, y, _ = ds.item(i)
+            x, y, mix = ds.item(i)
             p = rate(model, x)
-            probabilities.append(p)
-            labels.append(y)
-            s, o = false_gating(p, y)
-            stretches += s
-            opened += o
-        accuracy, missed, passed = frame_figures(np.concatenate(probabilities), np.concatenate(labels))
-        rows.append((name, f"{accuracy:.3f}", f"{missed:.3f}", f"{passed:.3f}", f"{opened} of {stretches}"))
+            groups[name].append((p, y))
+            groups[name + (", with babble" if "babble" in mix["noise_kinds"] else ", without babble")].append((p, y))
+        for label, items in groups.items():
+            if not items:
+                continue
+            accuracy, missed, passed = frame_figures(np.concatenate([p for p, _ in items]),
+                                                     np.concatenate([y for _, y in items]))
+            stretches, opened = np.sum([false_gating(p, y) for p, y in items], axis=0)
+            rows.append((label if label == name else f"{label} ({len(items)})", f"{accuracy:.3f}", f"{missed:.3f}",
+                         f"{passed:.3f}", f"{opened} of {stretches}"))
     silent = rate(model, np.zeros((89, vad_model.BANDS), np.float32))
     rows.append(("digital silence", "1.000" if silent.max() <= 0.5 else f"{np.mean(silent <= 0.5):.3f}",
                  "–", f"{np.mean(silent > 0.5):.3f}", f"probability {silent.max():.3f} at most, 0 from frame 90"))

@@ -4,6 +4,7 @@
   train_vad.py generate --split train --items 6000 --seed 11 --workers 3 --out cache/vad2/train.npz
   train_vad.py generate --split valid --items 300 --seed 12 --out cache/vad2/valid.npz
   train_vad.py --threads 1 train --train cache/vad2/train.npz --valid cache/vad2/valid.npz --minutes 55
+  train_vad.py offsets --state cache/vad_checkpoints/best.pt --valid cache/vad2/valid.npz
   train_vad.py export --state cache/vad_checkpoints/best.pt --out ../assets/models/vad_weights.f32
   train_vad.py test-model --out ../assets/models/vad_test_model.f32
 
@@ -16,16 +17,19 @@ rule (vad_dataset.speech_labels), so a new rule needs no new mixtures.
 Training uses random crops, each shifted to a random level (`shift_level`),
 binary cross-entropy on every frame, Adam with warm-up and a cosine decay
 over the whole run, gradient norm limited to 1. It is resumable: every few
-minutes it validates and writes latest.pt (model, optimiser, progress and
-history) into --checkpoints, the state with the best validation accuracy as
-best.pt, and a line into train.log; the same command continues from
-latest.pt. The model files are written with the shared exporter
-(export_weights.py).
+minutes (and on SIGTERM, before it stops) it validates and writes latest.pt
+(model, optimiser, progress and history) into --checkpoints, the state with
+the best validation accuracy as best.pt, and a line into train.log; the same
+command continues from latest.pt, also with other --train files. `offsets`
+shows how an output-bias offset at export trades validation accuracy against
+pauses that open the gate. The model files are written with the shared
+exporter (export_weights.py).
 """
 
 import argparse
 import math
 import pathlib
+import signal
 import sys
 import time
 from multiprocessing import Pool
@@ -46,11 +50,12 @@ ITEM_FRAMES = 600
 
 
 def _make_item(args):
-    split, seed, index, frames = args
-    ds = _make_item.cache.get((split, seed, frames))
+    split, seed, index, frames, babble_share = args
+    key = (split, seed, frames, babble_share)
+    ds = _make_item.cache.get(key)
     if ds is None:
-        ds = _make_item.cache[(split, seed, frames)] = vad_dataset.VoiceActivityDataset(
-            split=split, frames=frames, seed=seed)
+        ds = _make_item.cache[key] = vad_dataset.VoiceActivityDataset(
+            split=split, frames=frames, seed=seed, babble_share=babble_share)
     x, power, margin, _ = ds.raw_item(index)
     return x, power, margin
 
@@ -59,7 +64,7 @@ _make_item.cache = {}
 
 
 def generate(args):
-    jobs = [(args.split, args.seed, i, ITEM_FRAMES) for i in range(args.items)]
+    jobs = [(args.split, args.seed, i, ITEM_FRAMES, args.babble_share) for i in range(args.items)]
     start = time.perf_counter()
     with Pool(args.workers) as pool:
         items = pool.map(_make_item, jobs, chunksize=8)
@@ -166,6 +171,8 @@ def train(args):
         log.flush()
 
     stop = False
+    stop_asked = []
+    signal.signal(signal.SIGTERM, lambda *_: stop_asked.append(True))
     while not stop:
         order = torch.randperm(len(train_x), generator=generator)
         for first in range(0, len(order) - args.batch + 1, args.batch):
@@ -189,10 +196,10 @@ def train(args):
             losses.append(loss.item())
             progress["step"] += 1
             progress["frames"] += x.shape[0] * x.shape[1]
-            if fraction >= 1.0 or time.monotonic() >= next_check:
+            if fraction >= 1.0 or stop_asked or time.monotonic() >= next_check:
                 checkpoint()
                 next_check = time.monotonic() + 60.0 * args.check_minutes
-                if fraction >= 1.0:
+                if fraction >= 1.0 or stop_asked:
                     stop = True
                     break
     print(f"best validation accuracy {progress['best']:.4f} -> {folder / 'best.pt'}")
@@ -207,6 +214,33 @@ def export(args):
     arrays = export_weights.exported_arrays(model)
     export_weights.write_blob(arrays, args.out)
     print(f"{len(arrays)} tensors, {sum(a.size for _, a in arrays)} values -> {args.out}")
+
+
+def offsets(args):
+    """Validation figures of a state for several output-bias offsets: how the decision threshold trades
+    frame accuracy against pauses over 1 s that open the smoothed gate."""
+    import evaluate_vad
+    model = vad_model.TCN()
+    state = torch.load(args.state, map_location="cpu")
+    model.load_state_dict(state.get("model", state))
+    model.eval()
+    x, y = load(args.valid)
+    with torch.no_grad():
+        logits = torch.cat([model.logits(x[i:i + 64]) for i in range(0, len(x), 64)]).numpy()
+    labels = y.numpy()
+    speech = labels > 0.5
+    print("| bias offset | accuracy | speech missed | non-speech passed | pauses > 1 s opening the gate |")
+    print("|---:|---:|---:|---:|---:|")
+    for offset in args.offsets:
+        probabilities = 1.0 / (1.0 + np.exp(-(logits + offset)))
+        decided = probabilities > 0.5
+        stretches = opened = 0
+        for p, item in zip(probabilities, labels):
+            s, o = evaluate_vad.false_gating(p, item)
+            stretches += s
+            opened += o
+        print(f"| {offset:+.2f} | {np.mean(decided == speech):.4f} | {np.mean(~decided[speech]):.4f} "
+              f"| {np.mean(decided[~speech]):.4f} | {opened} of {stretches} |")
 
 
 def test_model(args):
@@ -225,6 +259,8 @@ def main():
     p.add_argument("--items", type=int, default=2000)
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--workers", type=int, default=2)
+    p.add_argument("--babble-share", type=float, default=0.0,
+                   help="share of the other noise takes made babble as well")
     p.add_argument("--out", required=True)
     p.set_defaults(run=generate)
 
@@ -252,6 +288,12 @@ def main():
                    help="added to the output bias: a decision threshold of sigmoid(-offset) moved into the model")
     p.add_argument("--out", required=True)
     p.set_defaults(run=export)
+
+    p = commands.add_parser("offsets")
+    p.add_argument("--state", required=True)
+    p.add_argument("--valid", required=True)
+    p.add_argument("--offsets", type=float, nargs="+", default=[0.0, -0.5, -1.0, -1.5, -2.0])
+    p.set_defaults(run=offsets)
 
     p = commands.add_parser("test-model")
     p.add_argument("--seed", type=int, default=TEST_MODEL_SEED)

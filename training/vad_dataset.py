@@ -32,18 +32,29 @@ HOP_AT_44_48 = 512
 class VoiceActivityDataset(dataset.MixtureDataset):
     def __init__(self, corpus_dir=None, split="train", frames=600, seed=0, length=100000,
                  snr_db=(-5.0, 35.0), speech_dbfs=(-60.0, -6.0), speech_absent_probability=0.25,
-                 silence_probability=0.15):
+                 silence_probability=0.15, babble_share=0.0):
         # The mixture length is counted in the noise-reduction stage's hops, twice the analyser's.
         super().__init__(corpus_dir, split, frames=frames // 2, seed=seed, length=length, snr_db=snr_db,
                          speech_dbfs=speech_dbfs, speech_absent_probability=speech_absent_probability)
         self.vad_frames = frames
         self.silence_probability = silence_probability
+        self.babble_share = babble_share
         self._floor_margin = np.inf
+        self._noise_kinds = set()
 
     def _speech(self, rng, n):
         speech, speaker, margin = super()._speech(rng, n)
         self._floor_margin = margin
         return speech, speaker, margin
+
+    def _noise_take(self, kind, rng, n, speaker):
+        # Babble is the noise the gate finds hardest to reject; babble_share turns that share of the
+        # other noise takes into babble too (each channel of a stereo noise decides on its own; no
+        # extra draw at 0, so the default items stay as they were).
+        if self.babble_share > 0.0 and kind != "babble" and rng.random() < self.babble_share:
+            kind = "babble"
+        self._noise_kinds.add(str(kind))
+        return super()._noise_take(kind, rng, n, speaker)
 
     def __getitem__(self, index):
         x, y, _ = self.item(index)
@@ -55,9 +66,14 @@ class VoiceActivityDataset(dataset.MixtureDataset):
         return x, speech_labels(power, margin), mix
 
     def raw_item(self, index):
-        """Features [T, 48], clean-speech frame power [T], the speech's floor margin in dB, the mixture dict."""
+        """Features [T, 48], clean-speech frame power [T], the speech's floor margin in dB, the mixture dict.
+
+        The mixture dict also names the kinds of noise in it ("noise_kinds").
+        """
         self._floor_margin = np.inf
+        self._noise_kinds = set()
         mix = self.mixture(index)
+        mix["noise_kinds"] = sorted(self._noise_kinds)
         self._add_silence(mix, np.random.default_rng([self.seed, index, 1]))
         rate = mix["rate"]
         x, _ = vad_features.features_of(mix["mixture"], rate)
