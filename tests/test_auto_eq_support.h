@@ -2,7 +2,8 @@
 
 // Helpers of the spectral-correction stage tests: a model whose weights are
 // all zero (so every estimate is known in closed form), a module over the
-// plug-in's parameter tree, and the magnitude response of a biquad.
+// plug-in's parameter tree (with that model or given texts), and the
+// magnitude response of a biquad.
 
 #include "ParameterTreeHost.h"
 #include "auto_eq/AutoEQProcessor.h"
@@ -48,10 +49,12 @@ struct Module
     AutoEQUIContext context;
     std::unique_ptr<AutoEQProcessor> processor;
 
-    Module()
+    Module() : Module(zeroModelTexts().first(32), zeroModelTexts().subspan(32)) {}
+
+    Module(std::span<const std::string_view> networkTexts, std::span<const std::string_view> estimatorTexts)
     {
         context.valueTreeState = &host.tree;
-        processor = std::make_unique<AutoEQProcessor>(context, zeroModelTexts().first(32), zeroModelTexts().subspan(32));
+        processor = std::make_unique<AutoEQProcessor>(context, networkTexts, estimatorTexts);
     }
 
     const ParametricEQ& eq() const { return processor->getParametricEQ(); }
