@@ -29,7 +29,6 @@ exporter (export_weights.py).
 import argparse
 import math
 import pathlib
-import signal
 import sys
 import time
 from multiprocessing import Pool
@@ -41,6 +40,7 @@ from torch.nn import functional as F
 here = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(here))
 import export_weights  # noqa: E402
+import run_support  # noqa: E402
 import vad_dataset  # noqa: E402
 import vad_features  # noqa: E402
 import vad_model  # noqa: E402
@@ -163,16 +163,16 @@ def train(args):
                 f"valid loss {loss:.4f} accuracy {accuracy:.4f} missed {missed:.4f} passed {passed:.4f}")
         if accuracy > progress["best"]:
             progress["best"] = accuracy
-            torch.save({"model": model.state_dict(), "progress": dict(progress)}, folder / "best.pt")
+            run_support.save_atomically({"model": model.state_dict(), "progress": dict(progress)}, folder / "best.pt")
             line += " (best)"
-        torch.save({"model": model.state_dict(), "optimiser": optimiser.state_dict(), "progress": progress}, latest)
+        run_support.save_atomically({"model": model.state_dict(), "optimiser": optimiser.state_dict(),
+                                     "progress": progress}, latest)
         print(line, flush=True)
         log.write(line + "\n")
         log.flush()
 
     stop = False
-    stop_asked = []
-    signal.signal(signal.SIGTERM, lambda *_: stop_asked.append(True))
+    stop_asked = run_support.StopRequest(lambda message: print(message, flush=True))
     while not stop:
         order = torch.randperm(len(train_x), generator=generator)
         for first in range(0, len(order) - args.batch + 1, args.batch):
@@ -196,10 +196,10 @@ def train(args):
             losses.append(loss.item())
             progress["step"] += 1
             progress["frames"] += x.shape[0] * x.shape[1]
-            if fraction >= 1.0 or stop_asked or time.monotonic() >= next_check:
+            if fraction >= 1.0 or stop_asked.now or time.monotonic() >= next_check:
                 checkpoint()
                 next_check = time.monotonic() + 60.0 * args.check_minutes
-                if fraction >= 1.0 or stop_asked:
+                if fraction >= 1.0 or stop_asked.now:
                     stop = True
                     break
     print(f"best validation accuracy {progress['best']:.4f} -> {folder / 'best.pt'}")
