@@ -34,6 +34,17 @@ def save_atomically(obj, path):
     os.replace(tmp, path)
 
 
+def resume(latest, model, optimiser):
+    """Loads a run's latest checkpoint into model and optimiser; returns the whole
+    checkpoint (progress, arguments), or None when the run has none yet."""
+    if not latest.exists():
+        return None
+    state = torch.load(latest, map_location="cpu")
+    model.load_state_dict(state["model"])
+    optimiser.load_state_dict(state["optimiser"])
+    return state
+
+
 def warmed_up_rate(lr, warmup_steps, step):
     """The learning rate after a linear warm-up over warmup_steps."""
     return lr * min(1.0, (step + 1) / warmup_steps)

@@ -193,10 +193,8 @@ def main():
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
     progress = {"step": 0, "items": 0, "frames": 0, "seconds": 0.0, "history": [], "best_valid": math.inf}
     latest = ckpt_dir / "latest.pt"
-    if latest.exists():
-        state = torch.load(latest, map_location="cpu")
-        model.load_state_dict(state["model"])
-        optimiser.load_state_dict(state["optimiser"])
+    state = run_support.resume(latest, model, optimiser)
+    if state:
         progress = state["progress"]
         log(f"resumed from {latest}: step {progress['step']}, {progress['frames']} frames, "
             f"{progress['seconds'] / 3600:.2f} h")

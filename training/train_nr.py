@@ -214,11 +214,9 @@ def main():
     optimiser = torch.optim.Adam(net.parameters(), lr=args.lr)
     progress = {"step": 0, "items": 0, "frames": 0, "seconds": 0.0, "history": [], "best_valid": math.inf}
     latest = ckpt_dir / "latest.pt"
-    if latest.exists():
-        state = torch.load(latest, map_location="cpu")
-        model.load_state_dict(state["model"])
+    state = run_support.resume(latest, model, optimiser)  # the optimiser steps the fused twin's weights
+    if state:
         net.load_from(model)
-        optimiser.load_state_dict(state["optimiser"])
         progress = state["progress"]
         log(f"resumed from {latest}: step {progress['step']}, {progress['frames']} frames, "
             f"{progress['seconds'] / 3600:.2f} h")

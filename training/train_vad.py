@@ -136,10 +136,8 @@ def train(args):
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
     progress = {"step": 0, "seconds": 0.0, "frames": 0, "best": -1.0, "history": []}
     latest = folder / "latest.pt"
-    if latest.exists():
-        state = torch.load(latest, map_location="cpu")
-        model.load_state_dict(state["model"])
-        optimiser.load_state_dict(state["optimiser"])
+    state = run_support.resume(latest, model, optimiser)
+    if state:
         progress = state["progress"]
         print(f"resuming at step {progress['step']}, {progress['seconds'] / 3600:.2f} h", flush=True)
     elif args.init:
