@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "engine/PluginProcessor.h"
 #include "test_auto_eq_support.h"
+#include "test_example_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -557,17 +558,14 @@ TEST(AutoEQProcessor, ProcessingAllocatesNothingWhileEstimatesArriveAndEditsAreI
 // through processBlock, which still allocates nothing.
 TEST(AutoEQProcessor, BlockLoopAllocatesNothingWhileEstimatesArrive)
 {
-    juce::WavAudioFormat wav;
-    const juce::File example(ORVALIS2_SOURCE_DIR "/examples/noisy_speech.wav");
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(example), true));
-    ASSERT_NE(reader, nullptr);
-    const int length = static_cast<int>(reader->lengthInSamples);
-    juce::AudioBuffer<float> signal(1, length);
-    reader->read(&signal, 0, length, 0, true, false);
+    auto example = example_audio::read();
+    ASSERT_GT(example.samples.getNumSamples(), 0);
+    auto& signal = example.samples;
+    const int length = signal.getNumSamples();
 
     Orvalis2AudioProcessor processor;
     ASSERT_TRUE(processor.setBusesLayout({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
-    processor.prepareToPlay(reader->sampleRate, 512);
+    processor.prepareToPlay(example.sampleRate, 512);
     auto& context = processor.getUIContext().autoEQContext;
     juce::MidiBuffer midi;
 

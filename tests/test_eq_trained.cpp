@@ -3,9 +3,9 @@
 
 #include "auto_eq/EQWeightTexts.h"
 #include "test_auto_eq_support.h"
+#include "test_example_audio.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>
 
 namespace
@@ -19,14 +19,11 @@ bool trainedModelIsBuiltIn()
 
 std::vector<float> exampleVoice()
 {
-    juce::WavAudioFormat wav;
-    const juce::File example(ORVALIS2_SOURCE_DIR "/examples/noisy_speech.wav");
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(example), true));
-    if (reader == nullptr || reader->sampleRate != 48000.0)
+    const auto example = example_audio::read();
+    if (example.samples.getNumSamples() == 0 || example.sampleRate != 48000.0)
         throw std::runtime_error("the 48 kHz example is missing");
-    juce::AudioBuffer<float> buffer(1, static_cast<int>(reader->lengthInSamples));
-    reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, false);
-    return { buffer.getReadPointer(0), buffer.getReadPointer(0) + buffer.getNumSamples() };
+    const float* samples = example.samples.getReadPointer(0);
+    return { samples, samples + example.samples.getNumSamples() };
 }
 
 // The voice through a low shelf at 150 Hz: the bass that a close microphone

@@ -5,10 +5,10 @@
 #include "noise_reduction/FilterProcessor.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
 #include "noise_reduction/TCNWeightTexts.h"
+#include "test_example_audio.h"
 #include "test_nr_support.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <functional>
@@ -570,14 +570,11 @@ TEST(NrStage, TrainedModelRemovesNoiseAndKeepsSpeech)
     if (! trainedModelIsBuiltIn())
         GTEST_SKIP() << "the untrained test model is built in";
 
-    juce::WavAudioFormat wav;
-    const juce::File example(ORVALIS2_SOURCE_DIR "/examples/noisy_speech.wav");
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(example), true));
-    ASSERT_NE(reader, nullptr);
-    ASSERT_EQ(reader->sampleRate, 48000.0);
-    const int length = static_cast<int>(reader->lengthInSamples);
-    juce::AudioBuffer<float> input(1, length);
-    reader->read(&input, 0, length, 0, true, false);
+    const auto example = example_audio::read();
+    ASSERT_GT(example.samples.getNumSamples(), 0);
+    ASSERT_EQ(example.sampleRate, 48000.0);
+    const auto& input = example.samples;
+    const int length = input.getNumSamples();
 
     Orvalis2AudioProcessor processor;
     ASSERT_TRUE(processor.setBusesLayout({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
