@@ -65,8 +65,11 @@ def band_powers(band_features):
     return torch.where(band_features > 0, power, torch.zeros_like(power))
 
 
-def gain_error(logits, targets, band_features=None, energy_weight=0.0):
+def gain_error(logits, targets, band_features=None, energy_weight=0.0, speech_weight=1.0):
     """Relative error of the stage's gains: removed speech plus passed noise.
+
+    speech_weight counts removed speech that many times as much as passed
+    noise (the optimum gain moves from r to w r / (w r + 1 - r)).
 
     The mean over band-frames, mixed (energy_weight of 0..1) with the error
     weighted by each band-frame's power within its sequence (needs the band
@@ -74,7 +77,7 @@ def gain_error(logits, targets, band_features=None, energy_weight=0.0):
     """
     gain = gain_from_logits(logits)
     share = speech_share(targets)
-    error = (1.0 - gain) ** 2 * share + gain ** 2 * (1.0 - share)
+    error = speech_weight * (1.0 - gain) ** 2 * share + gain ** 2 * (1.0 - share)
     plain = error.mean()
     if not energy_weight:
         return plain

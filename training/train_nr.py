@@ -150,7 +150,7 @@ def bce(logits, targets):
 def training_loss(x, logits, targets, args):
     loss = bce(logits, targets)
     if args.gain_weight:
-        loss = loss + args.gain_weight * gain_rule.gain_error(logits, targets, x, args.energy_weight)
+        loss = loss + args.gain_weight * gain_rule.gain_error(logits, targets, x, args.energy_weight, args.speech_weight)
     return loss
 
 
@@ -192,6 +192,8 @@ def main():
                         help="weight of the stage's gain error beside the cross-entropy")
     parser.add_argument("--energy-weight", type=float, default=0.0,
                         help="share (0..1) of the gain error that is weighted by band-frame power")
+    parser.add_argument("--speech-weight", type=float, default=1.0,
+                        help="weight of removed speech against passed noise in the gain error")
     parser.add_argument("--clip", type=float, default=1.0, help="gradient norm limit")
     parser.add_argument("--seed", type=int, default=1, help="seed of the training mixtures")
     parser.add_argument("--valid-seed", type=int, default=1000)
@@ -220,9 +222,9 @@ def main():
         progress = state["progress"]
         log(f"resumed from {latest}: step {progress['step']}, {progress['frames']} frames, "
             f"{progress['seconds'] / 3600:.2f} h")
-        loss_settings = ("gain_weight", "energy_weight")
+        loss_settings = {"gain_weight": 0.0, "energy_weight": 0.0, "speech_weight": 1.0}
         saved = state.get("args", {})
-        if any(saved.get(k, 0.0) != getattr(args, k) for k in loss_settings):
+        if any(saved.get(k, default) != getattr(args, k) for k, default in loss_settings.items()):
             progress["best_valid"] = math.inf  # a different loss: earlier validation losses do not compare
             log("loss settings changed: the best model is chosen afresh")
     elif args.init_weights:
