@@ -7,8 +7,10 @@ the network, the gain rule (gain_rule.py) with the amount's floor, the top
 bins' shared gain, overlap-add with the square-root Hann window — on mono
 48 kHz validation mixtures at fixed input SNRs.  "oracle" is the gain rule fed
 with the true SNR targets instead of the network: the best the rule can do.
+With --stoi it also gives the mean STOI of the outputs (the benchmark's
+implementation, bench/quality/metrics.py) next to that of the noisy input.
 
-    /usr/bin/python3 training/eval_nr.py model.f32 [other.f32 ...]
+    /usr/bin/python3 training/eval_nr.py model.f32 [other.f32 ...] [--stoi]
 """
 
 import argparse
@@ -26,7 +28,8 @@ import features  # noqa: E402
 import gain_rule  # noqa: E402
 import nr_model  # noqa: E402
 
-FFT_SIZE = 2048  # 48 kHz
+RATE = 48000
+FFT_SIZE = 2048  # at 48 kHz
 TOP_FIRST_BIN = 319
 
 
@@ -62,8 +65,11 @@ def si_sdr(reference, estimate):
     return 10.0 * np.log10(np.dot(target, target) / np.dot(error, error))
 
 
-def evaluate(estimators, snrs, items, amounts):
-    """{(name, amount): {snr: mean SI-SDR improvement}}; estimators map name -> f(X, S, N) -> band values."""
+def evaluate(estimators, snrs, items, amounts, stoi=None):
+    """{(name, amount, measure): {snr: mean}} of the SI-SDR improvement and, given a STOI function, STOI.
+
+    estimators map name -> f(X, S, N) -> band values; the noisy input's STOI is under ("input", None, "STOI").
+    """
     results = {}
     for snr in snrs:
         ds = dataset.MixtureDataset(split="valid", seed=1000, rates=(48000,), stereo_probability=0.0,
@@ -74,12 +80,17 @@ def evaluate(estimators, snrs, items, amounts):
             spectra = {k: features.stft(mix[k], FFT_SIZE) for k in ("mixture", "speech", "noise")}
             length = spectra["mixture"].shape[1] * FFT_SIZE // 2
             reference = mix["speech"][0, :length].astype(np.float64)
-            before = si_sdr(reference, mix["mixture"][0, :length].astype(np.float64))
+            noisy = mix["mixture"][0, :length].astype(np.float64)
+            before = si_sdr(reference, noisy)
+            if stoi:
+                scores.setdefault(("input", None, "STOI"), []).append(stoi(reference, noisy, RATE))
             for name, estimate in estimators.items():
                 values = estimate(spectra)
                 for amount in amounts:
                     out = overlap_add(spectra["mixture"] * bin_gains(values, amount)[None])[0, :length]
-                    scores.setdefault((name, amount), []).append(si_sdr(reference, out) - before)
+                    scores.setdefault((name, amount, "SI-SDRi"), []).append(si_sdr(reference, out) - before)
+                    if stoi:
+                        scores.setdefault((name, amount, "STOI"), []).append(stoi(reference, out, RATE))
         for key, values in scores.items():
             results.setdefault(key, {})[snr] = float(np.mean(values))
     return results
@@ -107,17 +118,26 @@ def main():
     parser.add_argument("--snrs", type=float, nargs="+", default=[0.0, 5.0, 10.0, 20.0])
     parser.add_argument("--items", type=int, default=12, help="mixtures per SNR")
     parser.add_argument("--amounts", type=float, nargs="+", default=[12.0, 50.0])
+    parser.add_argument("--stoi", action="store_true", help="also the outputs' STOI (slower)")
     args = parser.parse_args()
     torch.set_num_threads(1)
 
+    stoi = None
+    if args.stoi:
+        sys.path.insert(0, str(HERE.parent / "bench" / "quality"))
+        import metrics  # noqa: E402
+        stoi = metrics.stoi
     estimators = {"oracle": oracle}
     estimators.update({path: network_estimator(path) for path in args.models})
-    results = evaluate(estimators, args.snrs, args.items, args.amounts)
-    print("SI-SDR improvement (dB) by input SNR;", args.items, "validation mixtures each")
-    print("| model | amount | " + " | ".join(f"{s:g} dB" for s in args.snrs) + " |")
-    print("|---|---:|" + "---:|" * len(args.snrs))
-    for (name, amount), by_snr in results.items():
-        print(f"| {name} | {amount:g} | " + " | ".join(f"{by_snr[s]:+.2f}" for s in args.snrs) + " |")
+    results = evaluate(estimators, args.snrs, args.items, args.amounts, stoi)
+    print("SI-SDR improvement (dB)" + (" and STOI" if stoi else ""), "by input SNR;", args.items,
+          "validation mixtures each")
+    print("| model | amount | measure | " + " | ".join(f"{s:g} dB" for s in args.snrs) + " |")
+    print("|---|---:|---|" + "---:|" * len(args.snrs))
+    for (name, amount, measure), by_snr in sorted(results.items(), key=lambda item: item[0][2]):
+        form = "{:+.2f}" if measure == "SI-SDRi" else "{:.4f}"
+        print(f"| {name} | {'' if amount is None else f'{amount:g}'} | {measure} | "
+              + " | ".join(form.format(by_snr[s]) for s in args.snrs) + " |")
 
 
 if __name__ == "__main__":
