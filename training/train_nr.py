@@ -150,7 +150,8 @@ def bce(logits, targets):
 def training_loss(x, logits, targets, args):
     loss = bce(logits, targets)
     if args.gain_weight:
-        loss = loss + args.gain_weight * gain_rule.gain_error(logits, targets, x, args.energy_weight, args.speech_weight)
+        error = gain_rule.gain_error(logits, targets, x, args.energy_weight, args.speech_weight)
+        loss = loss + args.gain_weight * error
     return loss
 
 
