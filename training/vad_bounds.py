@@ -35,10 +35,9 @@ import vad_model  # noqa: E402
 ONSET_FRAMES = 5
 
 
-def frame_kinds(speech_power, noise_power, labels):
+def frame_kinds(speech_power, noise_power, floor_margin_db, labels):
     """A kind name for every labelled speech frame (None elsewhere)."""
-    active = speech_power[speech_power > speech_power.max() * 1e-4]
-    voiced = speech_power > np.mean(active) * 10.0 ** (-vad_dataset.THRESHOLD_DB / 10.0)
+    voiced = vad_dataset.voiced_frames(speech_power, floor_margin_db)
     local_snr = 10.0 * np.log10((speech_power + 1e-20) / (noise_power + 1e-20))
     kinds, run = [], 0
     for j, speech in enumerate(labels > 0.5):
@@ -56,12 +55,7 @@ def frame_kinds(speech_power, noise_power, labels):
 
 
 def labels_by_rule(items, threshold_db, hangover):
-    saved = vad_dataset.THRESHOLD_DB, vad_dataset.HANGOVER_FRAMES
-    vad_dataset.THRESHOLD_DB, vad_dataset.HANGOVER_FRAMES = threshold_db, hangover
-    try:
-        return [vad_dataset.speech_labels(power, margin) for _, power, _, margin in items]
-    finally:
-        vad_dataset.THRESHOLD_DB, vad_dataset.HANGOVER_FRAMES = saved
+    return [vad_dataset.speech_labels(power, margin, threshold_db, hangover) for _, power, _, margin in items]
 
 
 def main():
@@ -89,7 +83,7 @@ def main():
         decided = evaluate_vad.rate(model, x) > 0.5
         errors += np.sum(decided != (labels > 0.5))
         frames += len(labels)
-        for kind, hit in zip(frame_kinds(power, noise_power, labels), decided):
+        for kind, hit in zip(frame_kinds(power, noise_power, margin, labels), decided):
             if kind:
                 count = counts.setdefault(kind, [0, 0])
                 count[0] += 1

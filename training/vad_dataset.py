@@ -101,26 +101,29 @@ def frame_power(speech, rate):
     return np.sum(np.abs(spectra[:, :, :vad_features.NUM_BINS]) ** 2, axis=(0, 2)).astype(np.float32)
 
 
-def speech_labels(power, floor_margin_db=np.inf):
+def voiced_frames(power, floor_margin_db=np.inf, threshold_db=THRESHOLD_DB):
+    """True for frames whose power is within threshold_db of the active level
+    (less for recordings whose own background lies close under the voice): [frames]."""
+    if power.size == 0 or power.max() <= 0:
+        return np.zeros(power.shape, bool)
+    active = power[power > power.max() * 1e-4]
+    threshold_db = min(threshold_db, floor_margin_db - 5.0)
+    return power > np.mean(active) * 10.0 ** (-threshold_db / 10.0)
+
+
+def speech_labels(power, floor_margin_db=np.inf, threshold_db=THRESHOLD_DB, hangover=HANGOVER_FRAMES):
     """1.0 for frames where the clean speech is active, else 0.0: [frames].
 
-    A frame is voiced when its power is within THRESHOLD_DB of the active
-    level (less for recordings whose own background lies close under the
-    voice). Voiced runs shorter than MIN_SPEECH_FRAMES are dropped (clicks,
-    lip noise) and every run is held HANGOVER_FRAMES longer, so the breaks
-    between syllables and short words belong to the utterance. The hold only
-    looks back, so a causal network can follow it: filling pauses by whether
-    speech comes back would ask it to foresee the future.
+    Voiced runs (voiced_frames) shorter than MIN_SPEECH_FRAMES are dropped
+    (clicks, lip noise) and every run is held `hangover` frames longer, so the
+    breaks between syllables and short words belong to the utterance. The hold
+    only looks back, so a causal network can follow it: filling pauses by
+    whether speech comes back would ask it to foresee the future.
     """
-    if power.size == 0 or power.max() <= 0:
-        return np.zeros(power.shape, np.float32)
-    active = power[power > power.max() * 1e-4]
-    threshold_db = min(THRESHOLD_DB, floor_margin_db - 5.0)
-    voiced = power > np.mean(active) * 10.0 ** (-threshold_db / 10.0)
     labels = np.zeros(power.shape, np.float32)
-    for start, stop in _runs(voiced):
+    for start, stop in _runs(voiced_frames(power, floor_margin_db, threshold_db)):
         if stop - start >= MIN_SPEECH_FRAMES:
-            labels[start:stop + HANGOVER_FRAMES] = 1.0
+            labels[start:stop + hangover] = 1.0
     return labels
 
 
