@@ -77,7 +77,7 @@ def evaluate(estimators, snrs, items, amounts, stoi=None):
     """
     results = {}
     for snr in snrs:
-        ds = dataset.MixtureDataset(split="valid", seed=1000, rates=(48000,), stereo_probability=0.0,
+        ds = dataset.MixtureDataset(split="valid", seed=1000, rates=(RATE,), stereo_probability=0.0,
                                     snr_db=(snr, snr), speech_absent_probability=0.0, frames=400)
         scores = {}
         for i in range(items):
