@@ -1,0 +1,47 @@
+#include "ui/editor/common/PanelControls.h"
+
+#include "ui/kit/UIConstants.h"
+
+#include <memory>
+
+namespace PanelControls
+{
+void attachKnob(juce::QuarvelKnob& knob, juce::Component& parent, juce::AudioProcessorValueTreeState& tree,
+                const juce::String& parameterID, const juce::String& caption, const juce::String& suffix,
+                const juce::String& tooltip)
+{
+    knob.label.setText(caption, juce::dontSendNotification);
+    knob.label.attachToComponent(&knob, false);
+    knob.setFontSize(13);
+    knob.label.setColour(juce::Label::textColourId, AutoEQConfig::defaultFontColour);
+    knob.setTextValueSuffix(suffix);
+    parent.addAndMakeVisible(knob);
+    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, parameterID, knob);
+    knob.setComponentID(parameterID);
+    knob.setTooltip(tooltip);
+}
+
+void setUpModeButton(juce::RescaleImageButton& button, juce::Component& parent, const void* svgData,
+                     size_t svgSize, float padding, const juce::String& tooltip)
+{
+    parent.addAndMakeVisible(button);
+    const auto iconIn = [&](juce::Colour colour) {
+        auto icon = juce::Drawable::createFromImageData(svgData, svgSize);
+        if (icon != nullptr)
+            icon->replaceColour(juce::Colours::black, colour);
+        return icon;
+    };
+    const auto normal = iconIn(juce::Colour(0xffb4b4b4));
+    const auto over = iconIn(juce::Colour(0xff00ffff));
+    const auto down = iconIn(juce::Colour(0xffffffff));
+    if (normal != nullptr && over != nullptr && down != nullptr)
+        button.setDrawables(normal.get(), over.get(), down.get());
+    button.setTooltip(tooltip);
+    button.buttonLookAndFeel.padding = padding;
+}
+
+void setStaticMode(juce::AudioProcessorValueTreeState& tree, const juce::String& switchID, bool on)
+{
+    tree.getParameter(switchID)->setValueNotifyingHost(on ? 1.0f : 0.0f);
+}
+} // namespace PanelControls

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/UIContext.h"
+#include "ui/editor/loudness/LimiterVisualizerComponent.h"
+#include "ui/kit/QuarvelKnob.h"
+#include "ui/kit/RescaleImageButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+// Content of the Loudness Boost panel: the loudness view on top and below it
+// either the gain knob with the button back to automatic mode (static mode) or
+// the caption "Automatic Mode" with the freeze button. Every 80 ms it follows
+// loudness_static and steps the loudness view.
+class LimiterEditor : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int timerIntervalMs = 80;
+
+    explicit LimiterEditor(LimiterUIContext& contextToUse);
+    ~LimiterEditor() override = default;
+
+    // Paints nothing: the editor's background shows through.
+    void resized() override;
+
+private:
+    void timerCallback() override;
+    void applyPresentation();
+
+    std::atomic<float>* staticValue = nullptr;
+
+public:
+    juce::QuarvelKnob gainKnob;
+    juce::Label automaticModeLabel;
+    juce::RescaleImageButton freezeButton;
+    juce::RescaleImageButton automaticButton;
+    LimiterVisualizerComponent visualizer;
+
+private:
+    LimiterUIContext& context;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LimiterEditor)
+};

@@ -1,0 +1,50 @@
+#include "ui/editor/loudness/LimiterVisualizerComponent.h"
+
+#include "ui/kit/UIConstants.h"
+
+#include <algorithm>
+
+LimiterVisualizerComponent::LimiterVisualizerComponent(LimiterUIContext& contextToUse)
+    : lufsView(contextToUse), context(contextToUse)
+{
+    addAndMakeVisible(lufsView);
+    addAndMakeVisible(gainLabel);
+    gainLabel.setColour(juce::Label::textColourId, juce::Colour(0xff00dcdc));
+    gainLabel.setFont(juce::Font(12.0f));
+    gainLabel.setJustificationType(juce::Justification::centred);
+    staticValue = context.valueTreeState->getRawParameterValue("loudness_static");
+    setOpaque(true);
+}
+
+void LimiterVisualizerComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+}
+
+void LimiterVisualizerComponent::paintOverChildren(juce::Graphics& g)
+{
+    const auto border = isEnabled() ? config::defaultBorderColour : config::defaultBorderColour.darker(0.5f);
+    g.setColour(border);
+    const auto w = static_cast<float>(std::max(getWidth() - 1, 0));
+    const auto h = static_cast<float>(std::max(getHeight() - 1, 0));
+    g.drawRoundedRectangle(0.5f, 0.5f, w, h, 3.0f, 2.0f);
+}
+
+void LimiterVisualizerComponent::resized()
+{
+    lufsView.setBounds(getLocalBounds());
+    const int labelHeight = std::min(20, getHeight());
+    gainLabel.setBounds(0, getHeight() - labelHeight, getWidth(), labelHeight);
+}
+
+void LimiterVisualizerComponent::updateInfo()
+{
+    if (staticValue->load() > 0.5f)
+    {
+        gainLabel.setVisible(false);
+        return;
+    }
+    gainLabel.setVisible(true);
+    gainLabel.setText("Current Gain: " + juce::String(context.currentGainDb.load(), 1) + "dB",
+                      juce::dontSendNotification);
+}
