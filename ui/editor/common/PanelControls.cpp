@@ -2,6 +2,7 @@
 
 #include "ui/kit/UIConstants.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace PanelControls
@@ -43,5 +44,13 @@ void setUpModeButton(juce::RescaleImageButton& button, juce::Component& parent, 
 void setStaticMode(juce::AudioProcessorValueTreeState& tree, const juce::String& switchID, bool on)
 {
     tree.getParameter(switchID)->setValueNotifyingHost(on ? 1.0f : 0.0f);
+}
+
+void drawViewFrame(juce::Graphics& g, const juce::Component& view)
+{
+    g.setColour(view.isEnabled() ? config::defaultBorderColour : config::defaultBorderColour.darker(0.5f));
+    const auto w = static_cast<float>(std::max(view.getWidth() - 1, 0));
+    const auto h = static_cast<float>(std::max(view.getHeight() - 1, 0));
+    g.drawRoundedRectangle(0.5f, 0.5f, w, h, 3.0f, 2.0f);
 }
 } // namespace PanelControls

@@ -7,7 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Set-up shared by the module panels: the hand-set knob, the freeze and
-// automatic-mode buttons, and the writes of a module's static switch.
+// automatic-mode buttons, the writes of a module's static switch, and the
+// frame around a panel's view.
 namespace PanelControls
 {
 // Captions the knob above it, binds it to the parameter (the knob owns the
@@ -24,4 +25,8 @@ void setUpModeButton(juce::RescaleImageButton& button, juce::Component& parent, 
 // The freeze and automatic-mode buttons' write: the switch set to on or off
 // with a host notification, outside any change gesture.
 void setStaticMode(juce::AudioProcessorValueTreeState& tree, const juce::String& switchID, bool on);
+
+// The rounded outline around a panel's view, in the border colour, dimmed
+// while the view is disabled.
+void drawViewFrame(juce::Graphics& g, const juce::Component& view);
 } // namespace PanelControls

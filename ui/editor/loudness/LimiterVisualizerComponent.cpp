@@ -1,6 +1,6 @@
 #include "ui/editor/loudness/LimiterVisualizerComponent.h"
 
-#include "ui/kit/UIConstants.h"
+#include "ui/editor/common/PanelControls.h"
 
 #include <algorithm>
 
@@ -23,11 +23,7 @@ void LimiterVisualizerComponent::paint(juce::Graphics& g)
 
 void LimiterVisualizerComponent::paintOverChildren(juce::Graphics& g)
 {
-    const auto border = isEnabled() ? config::defaultBorderColour : config::defaultBorderColour.darker(0.5f);
-    g.setColour(border);
-    const auto w = static_cast<float>(std::max(getWidth() - 1, 0));
-    const auto h = static_cast<float>(std::max(getHeight() - 1, 0));
-    g.drawRoundedRectangle(0.5f, 0.5f, w, h, 3.0f, 2.0f);
+    PanelControls::drawViewFrame(g, *this);
 }
 
 void LimiterVisualizerComponent::resized()
