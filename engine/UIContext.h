@@ -161,7 +161,7 @@ struct UIContext
     CompressorUIContext compressorContext;
     LimiterUIContext limiterContext;
 
-    explicit UIContext(juce::AudioProcessorValueTreeState& tree)
+    explicit UIContext(juce::AudioProcessorValueTreeState& tree) : valueTreeState(&tree)
     {
         autoEQContext.valueTreeState = &tree;
         noiseReductionContext.valueTreeState = &tree;

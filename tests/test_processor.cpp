@@ -57,6 +57,18 @@ TEST(Processor, HostFacingAnswers)
     EXPECT_EQ(processor.getProgramName(0), "Default");
 }
 
+TEST(Processor, EveryUIRecordReachesTheParameterTree)
+{
+    Orvalis2AudioProcessor processor;
+    auto& context = processor.getUIContext();
+    auto* tree = &processor.getParameterTree();
+    EXPECT_EQ(context.valueTreeState, tree);
+    EXPECT_EQ(context.autoEQContext.valueTreeState, tree);
+    EXPECT_EQ(context.noiseReductionContext.valueTreeState, tree);
+    EXPECT_EQ(context.compressorContext.valueTreeState, tree);
+    EXPECT_EQ(context.limiterContext.valueTreeState, tree);
+}
+
 TEST(Processor, BypassedProcessingLeavesTheBufferAlone)
 {
     Orvalis2AudioProcessor processor;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/UIContext.h"
+#include "ui/editor/frame/ModuleEditor.h"
+
+// The Loudness Boost panel: the module frame, switched by "limiter_enabled", around
+// the module's content.
+class LimiterEditorModule : public ModuleEditor
+{
+public:
+    explicit LimiterEditorModule(LimiterUIContext& context);
+    ~LimiterEditorModule() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LimiterEditorModule)
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/UIContext.h"
+#include "ui/editor/frame/ModuleEditor.h"
+
+// The Spectral Correction panel: the module frame, switched by "eq_enabled", around
+// the module's content.
+class AutoEQEditorModule : public ModuleEditor
+{
+public:
+    explicit AutoEQEditorModule(AutoEQUIContext& context);
+    ~AutoEQEditorModule() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AutoEQEditorModule)
+};
