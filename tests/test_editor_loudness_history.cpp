@@ -2,8 +2,8 @@
 // target, one history step per update (reset, silence, broken values), and the
 // target line's drag with its change gestures.
 
-#include "tests/ParameterTreeHost.h"
-#include "test_ui_support.h"
+#include "ParameterTreeHost.h"
+#include "test_editor_support.h"
 #include "ui/editor/loudness/LUFSProgressComponent.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +59,11 @@ juce::Rectangle<int> dotInk(const juce::Image& image)
     return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right - left + 1, bottom - top + 1);
 }
 
-struct HistoryFixture : ::testing::Test
+class HistoryFixture : public editortest::EditorTest
 {
+protected:
     HistoryFixture()
     {
-        juce::Typeface::clearTypefaceCache();
         context.valueTreeState = &host.tree;
         view = std::make_unique<LUFSProgressComponent>(context);
         panel.setSize(width, height);
@@ -96,9 +96,8 @@ struct HistoryFixture : ::testing::Test
         context.newLoudnessAvailable = true;
     }
 
-    juce::Image render() { return uitest::render(*view); }
+    juce::Image render() { return editortest::snapshot(*view); }
 
-    uitest::ScopedDefaultLookAndFeel lookAndFeel;
     ParameterTreeHost host;
     LimiterUIContext context;
     juce::Component panel;

@@ -2,11 +2,11 @@
 // presentations and the gain line, the freeze and automatic-mode buttons on a
 // running processor, and snapshots with the history of the example recording.
 
-#include "engine/PluginProcessor.h"
-#include "tests/ParameterTreeHost.h"
-#include "test_example_audio.h"
-#include "test_widgets_support.h"
+#include "ParameterTreeHost.h"
+#include "test_editor_support.h"
 #include "ui/editor/loudness/LimiterEditor.h"
+#include "ui/editor/loudness/LimiterEditorModule.h"
+#include "ui/kit/UIConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,11 @@
 
 namespace
 {
+using editortest::pump;
+using editortest::snapshot;
+
 constexpr int contentWidth = 236;
 constexpr int contentHeight = 273;
-
-void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 
 bool isCyan(juce::Colour c) { return c.getGreen() > c.getRed() + 20 && c.getBlue() > c.getRed() + 20; }
 
@@ -53,13 +54,10 @@ void expectPresentation(const LimiterEditor& editor, PresentationState expected)
 const PresentationState staticMode { true, false, false, true };
 const PresentationState automaticMode { false, true, true, false };
 
-struct PanelFixture : ::testing::Test
+class PanelFixture : public editortest::EditorTest
 {
-    PanelFixture()
-    {
-        juce::Typeface::clearTypefaceCache();
-        context.valueTreeState = &host.tree;
-    }
+protected:
+    PanelFixture() { context.valueTreeState = &host.tree; }
 
     std::unique_ptr<LimiterEditor> makeEditor()
     {
@@ -68,49 +66,49 @@ struct PanelFixture : ::testing::Test
         return editor;
     }
 
-    widgettest::ScopedDefaultLookAndFeel lookAndFeel;
     ParameterTreeHost host;
     LimiterUIContext context;
 };
 
-// The plug-in playing the example recording (both channels the same) in
-// blocks of 512, with a callback after every 80 ms of audio, as the panel's
-// timer would tick.
-struct PlayingProcessor
+// The panel on a processor that plays the example recording.
+class PanelOnProcessor : public editortest::EditorTest
 {
-    PlayingProcessor() { processor.prepareToPlay(recording.sampleRate, blockSize); }
-
-    juce::AudioProcessorValueTreeState& tree() { return processor.getParameterTree(); }
-    LimiterUIContext& context() { return processor.getUIContext().limiterContext; }
-
-    void play(double seconds, const std::function<void()>& everyTick = {})
+protected:
+    PanelOnProcessor()
     {
-        const auto& source = recording.samples;
-        const int tickLength = static_cast<int>(recording.sampleRate * 0.08);
-        juce::AudioBuffer<float> block(2, blockSize);
-        juce::MidiBuffer midi;
-        for (int done = 0; done < static_cast<int>(seconds * recording.sampleRate); done += blockSize)
+        running.prepare();
+        panel.setSize(contentWidth, 313);
+    }
+
+    LimiterEditor& content() { return *dynamic_cast<LimiterEditor*>(panel.content.get()); }
+
+    // Plays the recording for the time given, stepping the panel's views
+    // after every 80 ms of audio as its timer would.
+    void play(double seconds, bool stepViews)
+    {
+        for (int tick = 0; tick < static_cast<int>(seconds / 0.08); ++tick)
         {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    block.setSample(channel, i, source.getSample(0, (position + i) % source.getNumSamples()));
-            position = (position + blockSize) % source.getNumSamples();
-            processor.processBlock(block, midi);
-            sinceTick += blockSize;
-            if (sinceTick >= tickLength)
+            running.feedSeconds(0.08);
+            if (stepViews)
             {
-                sinceTick -= tickLength;
-                if (everyTick)
-                    everyTick();
+                content().visualizer.updateInfo();
+                content().visualizer.lufsView.update();
             }
         }
     }
 
-    static constexpr int blockSize = 512;
-    example_audio::Recording recording = example_audio::read();
-    Orvalis2AudioProcessor processor;
-    int position = 0;
-    int sinceTick = 0;
+    // The panel over the editor's ground, as a person sees it.
+    juce::Image onGround()
+    {
+        const auto image = snapshot(panel);
+        return uitest::draw(image.getWidth(), image.getHeight(), [&](juce::Graphics& g) {
+            g.fillAll(config::backgroundColour);
+            g.drawImageAt(image, 0, 0);
+        });
+    }
+
+    editortest::RunningProcessor running;
+    LimiterEditorModule panel { running.context().limiterContext };
 };
 } // namespace
 
@@ -232,7 +230,7 @@ TEST_F(PanelFixture, TheModeButtonsShowTheirIconInGreyCyanAndWhite)
         for (const auto& c : cases)
         {
             button->setState(c.state);
-            const auto image = widgettest::render(*button);
+            const auto image = snapshot(*button);
             int opaque = 0;
             for (int y = 0; y < image.getHeight(); ++y)
                 for (int x = 0; x < image.getWidth(); ++x)
@@ -245,44 +243,47 @@ TEST_F(PanelFixture, TheModeButtonsShowTheirIconInGreyCyanAndWhite)
         }
 }
 
-TEST_F(PanelFixture, DisabledTheViewFrameDims)
+TEST_F(PanelFixture, SwitchedOffTheViewFrameDimsAndTheHistoryKeepsMoving)
 {
-    auto editor = makeEditor();
-    juce::Component frame;
-    frame.addAndMakeVisible(*editor);
-    const auto borderPixel = [&] { return widgettest::render(editor->visualizer).getPixelAt(0, 96); };
+    LimiterEditorModule panel(context);
+    panel.setSize(contentWidth, 313);
+    auto& editor = *dynamic_cast<LimiterEditor*>(panel.content.get());
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 40, contentWidth, contentHeight));
+    const auto borderPixel = [&] { return snapshot(editor.visualizer).getPixelAt(0, 96); };
     EXPECT_EQ(borderPixel(), juce::Colour(0xffb4b4b4));
-    frame.setEnabled(false);
+
+    setParameter(host.tree, "limiter_enabled", 0.0f);
+    pump(100);
+    EXPECT_FALSE(editor.isEnabled());
     EXPECT_EQ(borderPixel(), juce::Colour(0xff787878));
-    // The timer keeps the history moving: a measurement of -8 LUFS (row 29)
-    // shows as a grey dot on the right edge.
+
+    // A measurement of -8 LUFS (row 29) shows as a grey dot on the right edge.
     context.outputShortTermLoudness = -8.0f;
     context.newLoudnessAvailable = true;
     pump(100);
-    const auto dot = widgettest::render(editor->visualizer).getPixelAt(226, 29);
+    const auto dot = snapshot(editor.visualizer).getPixelAt(226, 29);
     EXPECT_GT(dot.getRed(), 0x08);
     EXPECT_EQ(dot.getRed(), dot.getBlue());
+
+    setParameter(host.tree, "limiter_enabled", 1.0f);
+    pump(100);
+    EXPECT_EQ(borderPixel(), juce::Colour(0xffb4b4b4));
 }
 
-TEST(LoudnessPanelOnProcessor, FreezingCopiesTheGainOfThatMoment)
+TEST_F(PanelOnProcessor, FreezingCopiesTheGainOfThatMoment)
 {
-    widgettest::ScopedDefaultLookAndFeel lookAndFeel;
-    PlayingProcessor playing;
-    ASSERT_GT(playing.recording.samples.getNumSamples(), 0);
-    auto& tree = playing.tree();
-    LimiterEditor editor(playing.context());
-    editor.setSize(contentWidth, contentHeight);
-
-    setParameter(tree, "loudness_static", 0.0f);
+    auto& tree = running.tree();
+    auto& editor = content();
+    running.set("loudness_static", 0.0f);
     const auto gain = [&] { return tree.getRawParameterValue("loudness_gain")->load(); };
     float previous = gain();
     // The second round aims lower, so the estimate moves on from the first.
     for (const float target : { -18.0f, -25.0f })
     {
         SCOPED_TRACE(target);
-        setParameter(tree, "loudness_lufs", target);
-        playing.play(4.0);
-        const float estimate = playing.context().currentGainDb.load();
+        running.set("loudness_lufs", target);
+        play(4.0, false);
+        const float estimate = running.context().limiterContext.currentGainDb.load();
         // The boost has moved away from where the knob was.
         EXPECT_GT(std::abs(estimate - previous), 0.5f);
 
@@ -301,34 +302,25 @@ TEST(LoudnessPanelOnProcessor, FreezingCopiesTheGainOfThatMoment)
     }
 }
 
-TEST(LoudnessPanelOnProcessor, SnapshotsOfBothModesWithTheExampleHistory)
+TEST_F(PanelOnProcessor, SnapshotsOfBothModesWithTheExampleHistory)
 {
-    widgettest::ScopedDefaultLookAndFeel lookAndFeel;
-    juce::Typeface::clearTypefaceCache();
-    PlayingProcessor playing;
-    ASSERT_GT(playing.recording.samples.getNumSamples(), 0);
-    LimiterEditor editor(playing.context());
-    editor.setSize(contentWidth, contentHeight);
-    const auto tick = [&] {
-        editor.visualizer.updateInfo();
-        editor.visualizer.lufsView.update();
-    };
-
-    setParameter(playing.tree(), "loudness_static", 0.0f);
-    playing.play(10.0, tick);
+    running.set("loudness_static", 0.0f);
+    play(10.0, true);
     pump(100);
-    const auto automatic = widgettest::render(editor);
-    EXPECT_TRUE(editor.visualizer.gainLabel.isVisible());
-    EXPECT_TRUE(editor.visualizer.gainLabel.getText().startsWith("Current Gain: "));
+    const auto automatic = onGround();
+    EXPECT_TRUE(content().visualizer.gainLabel.isVisible());
+    EXPECT_TRUE(content().visualizer.gainLabel.getText().startsWith("Current Gain: "));
 
-    editor.freezeButton.triggerClick();
+    content().freezeButton.triggerClick();
     pump(100);
-    playing.play(2.0, tick);
-    const auto frozen = widgettest::render(editor);
-    EXPECT_FALSE(editor.visualizer.gainLabel.isVisible());
+    play(2.0, true);
+    const auto frozen = onGround();
+    EXPECT_FALSE(content().visualizer.gainLabel.isVisible());
 
-    // Speech of the example leaves dots in the view in both modes.
+    // Speech of the example leaves dots in the history in both modes (the
+    // view lies at (4, 44) in the panel; the gain line covers its bottom).
     for (const auto& image : { automatic, frozen })
-        EXPECT_TRUE(hasCyan(image.getClippedImage({ 4, 4, 228, 170 })));
-    widgettest::saveScreenshot("loudness_panel", { automatic, frozen });
+        EXPECT_TRUE(hasCyan(image.getClippedImage({ 4, 44, 228, 170 })));
+    editortest::savePNG(automatic, "loudness_panel_automatic");
+    editortest::savePNG(frozen, "loudness_panel_static");
 }

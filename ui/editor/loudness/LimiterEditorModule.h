@@ -3,8 +3,8 @@
 #include "engine/UIContext.h"
 #include "ui/editor/frame/ModuleEditor.h"
 
-// The Loudness Boost panel: the module frame, switched by "limiter_enabled", around
-// the module's content.
+// The Loudness Boost panel: the module frame, switched by "limiter_enabled",
+// around the loudness history, the gain knob and the mode buttons.
 class LimiterEditorModule : public ModuleEditor
 {
 public:
