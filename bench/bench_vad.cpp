@@ -4,7 +4,7 @@
 // texts, as every prepare does.
 //
 // Quality of the shipped model on held-out mixtures (test speakers and noise
-// files, never trained on) is measured by `training/train_vad.py evaluate`;
+// files, never trained on) is measured by `python3 -m training.vad.evaluate`;
 // the figures of the committed model follow (40 test-split items of 600 frames
 // per condition; a frame counts as speech above 0.5; "pauses" are non-speech
 // runs over 1 s, counted as falsely gated when the engine's smoothed

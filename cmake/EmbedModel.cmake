@@ -1,7 +1,7 @@
 # Compiles a network's weights into the plug-in.
 #
 # A model is a raw little-endian float32 file with a .layout file beside it
-# (training/export_weights.py writes both). At build time tools/embed_weights.py
+# (training/export.py writes both). At build time tools/embed_weights.py
 # turns it into a C++ source defining the family's weight-text function, which
 # is added to the shared code target Orvalis2.
 #

@@ -9,7 +9,7 @@
 #include <vector>
 
 // The training code computes the analyser's mel bands with its own copy of the
-// table (training/eq_features.py); both must agree, or the networks are trained
+// table (training/eq/features.py); both must agree, or the networks are trained
 // on features the plug-in never produces. The fixture holds four 2049-bin
 // spectra (a slope, a run of zeros, spikes, a spectrum near 1e-6) and the bands
 // the training code gives them.

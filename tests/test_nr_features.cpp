@@ -35,8 +35,8 @@ protected:
     }
 };
 
-// The stage's analysis agrees with the training code's (training/features.py,
-// fixture written by training/nr_feature_fixture.py): window, input gain,
+// The stage's analysis agrees with the training code's (training/nr/features.py,
+// fixture written by training/fixtures/nr_features.py): window, input gain,
 // framing from the primed start, channel mean, band layout, log scale and the
 // floor, on a stereo signal with a whole frame of zeros and a quiet stretch.
 TEST(NrFeatures, StageMatchesTheTrainingReference)

@@ -57,7 +57,7 @@ bool embedsTheTestModel()
 } // namespace
 
 // The embedded network on a held-out talker and noise (made by
-// training/vad_gate_fixture.py): noise alone, an utterance, noise alone, an
+// training/fixtures/vad_gate.py): noise alone, an utterance, noise alone, an
 // utterance, noise alone, at 10 dB SNR. The smoothed gate must open for the
 // speech and stay shut through every stretch of noise alone once a third of
 // a second has passed.

@@ -3,7 +3,7 @@
 
 Reads a model file NAME.f32 (consecutive little-endian float32 values) and its
 NAME.layout (one line per tensor: value count, then a name), as written by
-training/export_weights.py, and writes a C++ source that defines
+training/export.py, and writes a C++ source that defines
 
     std::span<const std::string_view> FUNCTION();
 

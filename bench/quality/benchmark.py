@@ -12,22 +12,19 @@ results.md, every mixture's scores to the work folder's results.json.
 import argparse
 import concurrent.futures
 import datetime
-import hashlib
 import json
 import os
 import resource
 import shutil
 import subprocess
-import sys
-import tempfile
 import time
 
 import numpy as np
 from scipy import fft
 from scipy.io import wavfile
 
-import metrics
 import mixtures
+from training import metrics
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = mixtures.RATE

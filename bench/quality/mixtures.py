@@ -1,6 +1,6 @@
 """Test mixtures of the benchmark: held-out speech and recorded noise at fixed SNRs.
 
-Made by the training mixture code (training/dataset.py) from the corpus's
+Made by the training mixture code (training.mixtures) from the corpus's
 test split, so they are deterministic and never seen in training: 48 kHz mono,
 one speaker's clips with pauses at -45..-10 dBFS, one recorded noise (looped
 or scattered, maybe pitch-shifted, tilted) at exactly the band's SNR (speech
@@ -10,20 +10,16 @@ their own background less than 10 dB under the highest band's noise are
 skipped, so the clean reference carries no noise of its own that matters.
 """
 
-import os
-import sys
-
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "training"))
-import dataset  # noqa: E402
+from training.mixtures import MixtureDataset, tilt
 
 RATE = 48000
 FRAMES = 300  # 6.4 s at 48 kHz
 SEED = 20261216
 
 
-class TestMixtures(dataset.MixtureDataset):
+class TestMixtures(MixtureDataset):
     """Mono 48 kHz mixtures of the test split at one SNR, with recorded noise only."""
 
     def __init__(self, corpus_dir, snr_db):
@@ -39,7 +35,7 @@ class TestMixtures(dataset.MixtureDataset):
 
     def _noise(self, rng, n, channels, speaker):
         take = self._noise_take("recorded", rng, n, speaker)
-        return dataset.tilt(take[None], rng, 2.0)
+        return tilt(take[None], rng, 2.0)
 
 
 def make(corpus_dir, snrs_db, count):

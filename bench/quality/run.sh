@@ -72,7 +72,9 @@ cc -O2 -Wall -Wextra -o "$cache/speex_driver" "$here/speex_driver.c" $(pkg-confi
 [ -f "$cache/node/node_modules/@shiguredo/rnnoise-wasm/package.json" ] \
   || npm install --prefix "$cache/node" --no-audit --no-fund --no-save "$rnnoise_package"
 
-/usr/bin/python3 -m unittest discover -s "$here" -p 'test_*.py'
+# The benchmark uses the training package's mixtures and measures.
+export PYTHONPATH="$root${PYTHONPATH:+:$PYTHONPATH}"
+/usr/bin/python3 -m unittest training.test_metrics
 
 exec /usr/bin/python3 "$here/benchmark.py" --render "$build/tools/orvalis2-render" \
   --speex-driver "$cache/speex_driver" --rnnoise-dir "$cache/node" \

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """Builds the speech and noise corpus from the packages unpacked by fetch.sh.
 
 Every usable clip is decoded, mixed down to mono, resampled to 48 kHz, trimmed
@@ -11,7 +10,9 @@ and test.  The result, in <cache>/corpus/:
                                             level) plus the rejected files
     summary.json                            minutes per source and split
 
-Run with Debian's python: /usr/bin/python3 training/data/build_corpus.py
+Run with Debian's python from the repository root:
+
+    /usr/bin/python3 -m training.data.build_corpus --workers 8
 """
 
 import argparse
@@ -30,6 +31,8 @@ from fractions import Fraction
 import numpy as np
 import soundfile as sf
 from scipy.signal import resample_poly
+
+from training import paths
 
 RATE = 48000
 SPLITS = ("train", "valid", "test")
@@ -170,13 +173,18 @@ def synthesise(args):
             with open(text_path, "w") as f:
                 f.write(line[0].upper() + line[1:] + "\n")
             if engine == "festival":
-                cmd = ["text2wave", "-eval", f"(voice_{voice})", text_path, "-o", path]
+                # Festival loads its default voice before anything else, and some installed
+                # voices fail as a default: name the voice as the default in a private rc file.
+                with open(os.path.join(tmp, ".festivalrc"), "w") as f:
+                    f.write(f"(set! voice_default 'voice_{voice})\n")
+                cmd = ["text2wave", text_path, "-o", path]
             elif engine == "flite":
                 cmd = ["flite", "-voice", voice, "-f", text_path, "-o", path]
             else:
                 cmd = ["espeak-ng", "-v", voice, "-s", str(int(rng.integers(135, 195))),
                        "-p", str(int(rng.integers(30, 71))), "-f", text_path, "-w", path]
-            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           env=dict(os.environ, HOME=tmp))
     return paths
 
 
@@ -325,18 +333,16 @@ def synth_jobs(cache, clips_per_voice, workers):
               stable_hash(engine + voice) % 2**32) for engine, voice in SYNTH_VOICES]
     jobs = []
     with ProcessPoolExecutor(workers) as pool:
-        for (engine, voice, *_), paths in zip(tasks, pool.map(synthesise, tasks)):
-            for path in paths:
+        for (engine, voice, *_), wavs in zip(tasks, pool.map(synthesise, tasks)):
+            for path in wavs:
                 rel = os.path.relpath(path, cache)
                 jobs.append(("speech", "synthetic", rel, f"{engine}-{voice}", path))
     return jobs
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cache", default=os.environ.get("ORVALIS2_DATA_CACHE",
-                                                          os.path.join(here, "..", "cache")))
+    parser.add_argument("--cache", default=str(paths.CACHE))
     parser.add_argument("--workers", type=int, default=4)
     parser.add_argument("--synth-clips", type=int, default=30,
                         help="utterances per synthetic voice (0: none)")

@@ -1,0 +1,1 @@
+"""Spectral-correction networks: models, features, filters, coloured speech, training, evaluation."""

@@ -1,0 +1,1 @@
+"""Noise-reduction network: model, features and targets, gain rule, training, evaluation."""

@@ -1,0 +1,44 @@
+"""Noise-reduction training items: (features [T, 256], targets [T, 256]).
+
+Features of the mixture as the plug-in computes them, targets the coded
+a-priori SNR of speech against noise (training.nr.features).
+
+    ds = NoiseReductionDataset(paths.corpus_dir(), "train", frames=300, seed=1)
+    x, y = ds[0]
+"""
+
+import numpy as np
+
+from training import paths
+from training.mixtures import MixtureDataset
+from training.nr import features
+from training.spectra import stft
+
+
+class NoiseReductionDataset(MixtureDataset):
+    def __getitem__(self, index):
+        mix = self.mixture(index)
+        size = features.fft_size_for_rate(mix["rate"])
+        x = features.features_from_spectra(stft(mix["mixture"], size))
+        y = features.targets_from_spectra(stft(mix["speech"], size), stft(mix["noise"], size))
+        return x, y
+
+
+def _self_check():
+    import time
+    ds = NoiseReductionDataset(paths.corpus_dir(), "valid", frames=200, seed=7)
+    x, y = ds[3]
+    assert x.shape == y.shape == (200, features.NUM_BANDS) and x.dtype == y.dtype == np.float32
+    assert np.all((x >= 0) & np.isfinite(x)) and np.all((y >= 0) & (y <= 1))
+    again = NoiseReductionDataset(paths.corpus_dir(), "valid", frames=200, seed=7)[3]
+    assert np.array_equal(x, again[0]) and np.array_equal(y, again[1])
+    start = time.perf_counter()
+    items = 20
+    for i in range(items):
+        ds[i]
+    seconds = time.perf_counter() - start
+    print(f"noise-reduction dataset self-check passed; {items * ds.frames / seconds:.0f} frames/s in one process")
+
+
+if __name__ == "__main__":
+    _self_check()

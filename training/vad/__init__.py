@@ -1,0 +1,1 @@
+"""Voice-activity network: model, features, labelled items, training, evaluation."""
