@@ -1,8 +1,12 @@
 #!/bin/sh
 # Configures and builds everything (plug-in formats, tools, tests, benchmarks)
-# into ./build. Extra arguments go to the build tool (e.g. a target name).
+# into ./build, or only the targets named as arguments. The build's output
+# goes to build/logs/build.log.
 set -eu
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --parallel "$jobs" "$@"
+. scripts/lib/steps.sh
+if [ $# -eq 0 ]; then
+  build_targets "Building the plug-in, the tools, the tests and the benchmarks"
+else
+  build_targets "Building $*" "$@"
+fi

@@ -1,16 +1,27 @@
 #!/bin/sh
 # Fresh Debian machine to a full test run: installs the dependencies, builds
 # everything and runs every test (the equaliser's thread-safety test under
-# ThreadSanitizer, then the unit tests and the real-host test).
+# ThreadSanitizer, then the unit tests and the real-host test). Each step's
+# output goes to a log under build/; a failing step shows its log's end.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/steps.sh
 ./scripts/install-deps.sh
-./scripts/build.sh
+build_targets "Building the plug-in, the tools, the tests and the benchmarks"
 ./scripts/test-tsan.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-cd build
+
 # Tests that open windows need a display; a virtual one serves headless machines.
+display=""
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  exec xvfb-run -a ctest --output-on-failure --parallel "$jobs"
+  display="xvfb-run -a"
 fi
-exec ctest --output-on-failure --parallel "$jobs"
+cd build
+# shellcheck disable=SC2086
+step "Running the unit tests and the host test" logs/ctest.log \
+  $display ctest --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)"
+cd ..
+
+echo
+grep -E "tests passed|tests failed" build/logs/ctest.log
+echo "Thread-safety test under ThreadSanitizer: passed"
+echo "All tests passed in $(elapsed_since "$steps_started")."

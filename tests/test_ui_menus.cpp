@@ -112,7 +112,9 @@ TEST_F(UiMenus, HighlightAndInactiveStates)
         EXPECT_EQ(pixel(image, 1, 1).getARGB(), c.background) << c.what;
         EXPECT_EQ(pixel(image, 0, 0).getAlpha(), 0) << c.what << ": the border stays clear";
         if (! c.highlighted || ! c.active)
+        {
             EXPECT_NEAR(uitest::maxAlpha(image), c.textAlpha, 1) << c.what;
+        }
     }
 }
 
@@ -172,7 +174,9 @@ TEST_F(UiMenus, ComboBoxShowsOnlyItsCyanLabelAtTheBottomLeft)
     for (int y = ink.getY(); y < ink.getBottom(); ++y)
         for (int x = ink.getX(); x < ink.getRight(); ++x)
             if (pixel(image, x, y).getAlpha() > 128)
+            {
                 ASSERT_EQ(pixel(image, x, y).withAlpha((juce::uint8) 255).getARGB(), 0xff00ffffu) << x << "," << y;
+            }
 }
 
 TEST_F(UiMenus, TableHeaderBackgroundAndSeparators)
@@ -234,7 +238,9 @@ TEST_F(UiMenus, TableHeaderColumnHighlightNeedsAName)
                         + juce::String((int) c.down);
         EXPECT_EQ(at.getAlpha(), fill.getAlpha()) << what;
         if (fill.getAlpha() > 0) // stored premultiplied: the grey may lose a step
+        {
             EXPECT_NEAR(at.getRed(), fill.getRed(), 1) << what;
+        }
     }
 }
 

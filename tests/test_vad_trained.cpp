@@ -91,7 +91,7 @@ TEST(VadTrainedModel, GateOpensForSpeechAndStaysShutInNoise)
         if (labels[j] > 0.5f)
         {
             ++speechFrames;
-            gated += gate[j] > 0.5f ? 1 : 0;
+            gated += gate[j] > 0.5f ? 1u : 0u;
         }
     EXPECT_GE(static_cast<double>(gated), 0.8 * static_cast<double>(speechFrames));
 }
