@@ -1,14 +1,57 @@
 #include "RenderOptions.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+
 namespace
 {
+// Units of the parameters, which carry none themselves (hosts show the bare
+// numbers); a parameter missing here is listed without a unit.
+juce::String unitOf(const juce::String& id)
+{
+    if (id.endsWith("_freq"))
+        return "Hz";
+    if (id.endsWith("_quality"))
+        return "Q";
+    if (id.endsWith("_attack") || id.endsWith("_release"))
+        return "ms";
+    if (id == "loudness_lufs")
+        return "LUFS";
+    if (id == "compressor_ratio")
+        return ":1";
+    if (id == "noise_reduction" || id.endsWith("_gain") || id == "eq_makeup" || id == "compressor_threshold"
+        || id == "compressor_knee")
+        return "dB";
+    return {};
+}
+
+juce::String number(double value)
+{
+    std::ostringstream text;
+    text << std::setprecision(6) << value;
+    return text.str();
+}
+
+bool isSwitch(const juce::RangedAudioParameter& parameter)
+{
+    return dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr;
+}
+
+std::optional<float> parseSwitch(const juce::String& text)
+{
+    const auto word = text.trim().toLowerCase();
+    if (word == "on" || word == "true" || word == "yes" || word == "1")
+        return 1.0f;
+    if (word == "off" || word == "false" || word == "no" || word == "0")
+        return 0.0f;
+    return std::nullopt;
+}
+
 std::optional<float> parseNumber(const juce::String& text)
 {
     const auto trimmed = text.trim();
-    if (trimmed.equalsIgnoreCase("on") || trimmed.equalsIgnoreCase("true"))
-        return 1.0f;
-    if (trimmed.equalsIgnoreCase("off") || trimmed.equalsIgnoreCase("false"))
-        return 0.0f;
     if (trimmed.isEmpty())
         return std::nullopt;
     auto cursor = trimmed.getCharPointer();
@@ -16,6 +59,23 @@ std::optional<float> parseNumber(const juce::String& text)
     if (! cursor.isEmpty() || ! std::isfinite(value))
         return std::nullopt;
     return static_cast<float>(value);
+}
+
+juce::String rangeOf(const juce::RangedAudioParameter& parameter)
+{
+    if (isSwitch(parameter))
+        return "off/on";
+    const auto& range = parameter.getNormalisableRange();
+    return number(range.start) + " .. " + number(range.end);
+}
+
+juce::String parameterIDs(juce::AudioProcessorValueTreeState& tree)
+{
+    juce::StringArray ids;
+    for (auto* parameter : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            ids.add(ranged->getParameterID());
+    return ids.joinIntoString(", ");
 }
 
 juce::String checkSetting(const juce::String& argument, juce::AudioProcessorValueTreeState& tree,
@@ -27,26 +87,128 @@ juce::String checkSetting(const juce::String& argument, juce::AudioProcessorValu
 
     auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(tree.getParameter(id));
     if (parameter == nullptr)
-        return "unknown parameter \"" + id + "\"";
+        return "unknown parameter \"" + id + "\"; the parameters are " + parameterIDs(tree)
+               + " (--help shows their ranges)";
 
     const auto valueText = argument.fromFirstOccurrenceOf("=", false, false);
+    if (isSwitch(*parameter))
+    {
+        const auto value = parseSwitch(valueText);
+        if (! value)
+            return "value \"" + valueText + "\" of " + id + " is not a switch value (on/off, true/false, yes/no, 1/0)";
+        setting = { id, *value };
+        return {};
+    }
+
     const auto value = parseNumber(valueText);
     if (! value)
         return "value \"" + valueText + "\" of " + id + " is not a number";
-
     const auto& range = parameter->getNormalisableRange();
     if (*value < range.start || *value > range.end)
-        return "value " + valueText + " of " + id + " is outside " + juce::String(range.start) + " .. "
-               + juce::String(range.end);
-
+        return "value " + valueText + " of " + id + " is outside " + rangeOf(*parameter) + " " + unitOf(id);
     setting = { id, *value };
+    return {};
+}
+
+// Extensions of every format, each like ".wav", in registration order.
+juce::StringArray extensionsOf(juce::AudioFormatManager& formats)
+{
+    juce::StringArray extensions;
+    for (auto* format : formats)
+        extensions.addArray(format->getFileExtensions());
+    return extensions;
+}
+
+juce::String formatList(juce::AudioFormatManager& formats)
+{
+    juce::StringArray names;
+    for (auto* format : formats)
+        names.add(format->getFormatName() + " (" + format->getFileExtensions().joinIntoString(", ") + ")");
+    return names.joinIntoString(", ");
+}
+
+juce::String checkFiles(const RenderOptions& options)
+{
+    juce::AudioFormatManager formats;
+    registerRenderFormats(formats);
+    if (formats.findFormatForFileExtension(options.output.getFileExtension()) == nullptr)
+        return "cannot write \"" + options.output.getFileName() + "\": the output's extension chooses its format, one of "
+               + extensionsOf(formats).joinIntoString(", ");
+
+    std::error_code error;
+    if (options.input == options.output
+        || std::filesystem::equivalent(options.input.getFullPathName().toStdString(),
+                                       options.output.getFullPathName().toStdString(), error))
+        return "the output \"" + options.output.getFullPathName() + "\" is the input file; choose another name";
     return {};
 }
 } // namespace
 
+void registerRenderFormats(juce::AudioFormatManager& formats)
+{
+    formats.registerBasicFormats();
+}
+
+juce::String describeValue(const juce::RangedAudioParameter& parameter, float value)
+{
+    if (isSwitch(parameter))
+        return value > 0.5f ? "on" : "off";
+    const auto unit = unitOf(parameter.getParameterID());
+    return number(value) + (unit.isEmpty() ? "" : " " + unit);
+}
+
 juce::String renderUsage()
 {
-    return "usage: orvalis2-render in.wav out.wav [--set id=value ...] [--block N] [--quiet]";
+    return "usage: orvalis2-render in.wav out.wav [--set id=value ...] [--block N] [--quiet]\n"
+           "       orvalis2-render --help   (options, file formats and every parameter)";
+}
+
+juce::String renderHelp(juce::AudioProcessorValueTreeState& tree)
+{
+    juce::AudioFormatManager formats;
+    registerRenderFormats(formats);
+
+    int idWidth = 2;
+    for (auto* parameter : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            idWidth = std::max(idWidth, ranged->getParameterID().length());
+
+    juce::String text;
+    text << renderUsage() << "\n\n"
+         << "Runs the plug-in over an audio file as a host would, in blocks, and writes\n"
+         << "the result lined up with the input (the plug-in's latency is removed).\n\n"
+         << "Files:\n"
+         << "  in.wav          the input: mono or stereo, any sample rate\n"
+         << "  out.wav         the output, never the input file itself: the input's rate,\n"
+         << "                  channels and bit depth (16 to 32 bits), in the format that\n"
+         << "                  its extension names\n"
+         << "  Formats read and written: " << formatList(formats) << "\n\n"
+         << "Options:\n"
+         << "  --set id=value  set a parameter before rendering (repeat for more)\n"
+         << "  --block N       block size in samples, 1 to 65536 (default 512)\n"
+         << "  --quiet         print nothing but errors\n"
+         << "  --help, -h      show this help\n\n"
+         << "Parameters (switches take on/off, true/false, yes/no or 1/0):\n";
+
+    const auto row = [idWidth](const juce::String& id, const juce::String& range, const juce::String& step,
+                               const juce::String& defaultValue, const juce::String& unit, const juce::String& name) {
+        return "  " + id.paddedRight(' ', idWidth) + "  " + range.paddedRight(' ', 12) + " " + step.paddedRight(' ', 5)
+               + " " + defaultValue.paddedRight(' ', 7) + " " + unit.paddedRight(' ', 5) + " " + name + "\n";
+    };
+    text << row("id", "range", "step", "default", "unit", "name");
+    for (auto* parameter : tree.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr)
+            continue;
+        const auto id = ranged->getParameterID();
+        const auto defaultValue = ranged->convertFrom0to1(ranged->getDefaultValue());
+        const auto switchParameter = isSwitch(*ranged);
+        text << row(id, rangeOf(*ranged), switchParameter ? "" : number(ranged->getNormalisableRange().interval),
+                    switchParameter ? describeValue(*ranged, defaultValue) : number(defaultValue),
+                    switchParameter ? "" : unitOf(id), ranged->getName(64));
+    }
+    return text;
 }
 
 ParsedRenderOptions parseRenderOptions(const juce::StringArray& arguments, juce::AudioProcessorValueTreeState& tree)
@@ -57,6 +219,11 @@ ParsedRenderOptions parseRenderOptions(const juce::StringArray& arguments, juce:
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
+        if (argument == "--help" || argument == "-h")
+        {
+            options.help = true;
+            return { options, {} };
+        }
         if (argument == "--set" || argument == "--block")
         {
             if (i + 1 >= arguments.size())
@@ -79,9 +246,9 @@ ParsedRenderOptions parseRenderOptions(const juce::StringArray& arguments, juce:
         {
             options.quiet = true;
         }
-        else if (argument.startsWith("--"))
+        else if (argument.startsWith("-"))
         {
-            return { std::nullopt, "unknown option " + argument };
+            return { std::nullopt, "unknown option " + argument + "\n" + renderUsage() };
         }
         else
         {
@@ -90,9 +257,12 @@ ParsedRenderOptions parseRenderOptions(const juce::StringArray& arguments, juce:
     }
 
     if (files.size() != 2)
-        return { std::nullopt, renderUsage() };
+        return { std::nullopt, "expected an input and an output file, got " + juce::String(files.size())
+                                   + (files.size() == 1 ? " file" : " files") + "\n" + renderUsage() };
 
     options.input = juce::File::getCurrentWorkingDirectory().getChildFile(files[0]);
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile(files[1]);
+    if (auto error = checkFiles(options); error.isNotEmpty())
+        return { std::nullopt, error };
     return { options, {} };
 }

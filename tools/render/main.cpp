@@ -1,46 +1,16 @@
-// Offline renderer: runs the plug-in over a WAV file in host-sized blocks
+// Offline renderer: runs the plug-in over an audio file in host-sized blocks
 // and writes the result, aligned with the input (the latency is removed).
 
 #include "RenderOptions.h"
+#include "SignalMeasures.h"
 #include "engine/PluginProcessor.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
-struct Levels
-{
-    double peak = 0.0;
-    double sumSquares = 0.0;
-    juce::int64 count = 0;
-
-    void add(const juce::AudioBuffer<float>& buffer, int start, int numSamples)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = start; i < start + numSamples; ++i)
-            {
-                const double sample = buffer.getSample(channel, i);
-                peak = std::max(peak, std::abs(sample));
-                sumSquares += sample * sample;
-                ++count;
-            }
-    }
-
-    static juce::String decibels(double value)
-    {
-        return value > 1.0e-10 ? juce::String(juce::Decibels::gainToDecibels(value), 1) + " dBFS" : "silent";
-    }
-
-    juce::String describe() const
-    {
-        const double rms = count > 0 ? std::sqrt(sumSquares / static_cast<double>(count)) : 0.0;
-        return "peak " + decibels(peak) + ", rms " + decibels(rms);
-    }
-};
-
 class ProgressBar
 {
 public:
@@ -86,13 +56,53 @@ void applySettings(Orvalis2AudioProcessor& processor, const RenderOptions& optio
     }
 }
 
+juce::String decibels(double value, const char* unit)
+{
+    return std::isfinite(value) ? juce::String(value, 1) + " " + unit : juce::String("silent");
+}
+
+juce::String decibels(std::optional<double> value, const char* unit)
+{
+    return value ? decibels(*value, unit) : juce::String("-");
+}
+
+juce::String levelRow(const juce::String& name, const SignalMeasures& measures)
+{
+    return "  " + name.paddedRight(' ', 10) + decibels(measures.peakDecibels(), "dBFS").paddedRight(' ', 13)
+           + decibels(measures.integratedLoudness(), "LUFS").paddedRight(' ', 13)
+           + decibels(measures.noiseFloorDecibels(), "dBFS") + "\n";
+}
+
+juce::String settingsText(const RenderOptions& options, juce::AudioProcessorValueTreeState& tree)
+{
+    juce::StringArray settings;
+    for (const auto& setting : options.settings)
+        settings.add(setting.id + " = "
+                     + describeValue(*tree.getParameter(setting.id), setting.value));
+    return settings.isEmpty() ? juce::String("defaults") : settings.joinIntoString(", ");
+}
+
+juce::String noiseChange(const SignalMeasures& input, const SignalMeasures& output)
+{
+    const auto before = input.noiseFloorDecibels(), after = output.noiseFloorDecibels();
+    if (! before || ! after || ! std::isfinite(*before))
+        return {};
+    if (! std::isfinite(*after))
+        return "  The noise floor (level of the quietest tenth of 50 ms frames) fell to silence.\n";
+    const double change = *before - *after;
+    return "  The noise floor (level of the quietest tenth of 50 ms frames) "
+           + (change >= 0.0 ? "fell by " + juce::String(change, 1) : "rose by " + juce::String(-change, 1))
+           + " dB.\n";
+}
+
 int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerRenderFormats(formats);
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(options.input));
     if (reader == nullptr)
-        return fail("cannot read \"" + options.input.getFullPathName() + "\" as an audio file");
+        return fail("cannot read \"" + options.input.getFullPathName() + "\" as an audio file; it reads "
+                    + formats.getWildcardForAllFormats().replace("*", "").replace(";", ", "));
 
     const int numChannels = static_cast<int>(reader->numChannels);
     if (numChannels < 1 || numChannels > 2)
@@ -110,22 +120,26 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
     applySettings(processor, options);
     const int latency = processor.getLatencySamples();
 
+    auto* outputFormat = formats.findFormatForFileExtension(options.output.getFileExtension());
     options.output.deleteFile();
     std::unique_ptr<juce::FileOutputStream> stream(options.output.createOutputStream());
     if (stream == nullptr)
         return fail("cannot write \"" + options.output.getFullPathName() + "\"");
-    juce::WavAudioFormat wav;
     const int bitsPerSample = std::clamp(static_cast<int>(reader->bitsPerSample), 16, 32);
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(outputFormat->createWriterFor(
+        stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, {}, 0));
     if (writer == nullptr)
-        return fail("cannot write a WAV file with " + juce::String(bitsPerSample) + " bits");
+        return fail("cannot write a " + outputFormat->getFormatName() + " with " + juce::String(bitsPerSample)
+                    + " bits at " + juce::String(sampleRate) + " Hz");
     stream.release();
 
     juce::AudioBuffer<float> block(numChannels, options.blockSize);
     juce::MidiBuffer midi;
-    Levels inputLevels, outputLevels;
-    ProgressBar progress(length + latency, ! options.quiet && length > static_cast<juce::int64>(sampleRate * 30.0));
+    SignalMeasures inputMeasures(sampleRate, numChannels, options.blockSize);
+    SignalMeasures outputMeasures(sampleRate, numChannels, options.blockSize);
+    const bool onTerminal = isatty(fileno(stderr)) != 0;
+    ProgressBar progress(length + latency,
+                         ! options.quiet && onTerminal && length > static_cast<juce::int64>(sampleRate * 30.0));
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     // Run the input, then as many zeros as the latency, and drop the first
@@ -139,7 +153,7 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
         if (fromFile > 0)
         {
             reader->read(&block, 0, fromFile, position, true, numChannels > 1);
-            inputLevels.add(block, 0, fromFile);
+            inputMeasures.add(block, 0, fromFile);
         }
         juce::AudioBuffer<float> view(block.getArrayOfWritePointers(), numChannels, n);
         processor.processBlock(view, midi);
@@ -148,7 +162,7 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
         toSkip -= skip;
         if (n > skip)
         {
-            outputLevels.add(block, skip, n - skip);
+            outputMeasures.add(block, skip, n - skip);
             writer->writeFromAudioSampleBuffer(block, skip, n - skip);
         }
         progress.show(position + n);
@@ -160,17 +174,19 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
     if (! options.quiet)
     {
         std::cout << "Orvalis2 offline render\n"
-                  << "  input      " << options.input.getFullPathName() << "\n"
-                  << "  output     " << options.output.getFullPathName() << "\n"
-                  << "  format     " << sampleRate << " Hz, " << numChannels << " channel(s), "
-                  << juce::String(duration, 2) << " s\n"
-                  << "  blocks     " << options.blockSize << " samples; latency " << latency
-                  << " samples removed\n";
-        for (const auto& setting : options.settings)
-            std::cout << "  set        " << setting.id << " = " << setting.value << "\n";
-        std::cout << "  input      " << inputLevels.describe() << "\n"
-                  << "  output     " << outputLevels.describe() << "\n"
-                  << "  time       " << juce::String(seconds, 2) << " s ("
+                  << "  input     " << options.input.getFullPathName() << "\n"
+                  << "  output    " << options.output.getFullPathName() << "\n"
+                  << "  format    " << sampleRate << " Hz, " << (numChannels == 1 ? "mono" : "stereo") << ", "
+                  << juce::String(duration, 2) << " s, " << bitsPerSample << "-bit "
+                  << outputFormat->getFormatName() << "\n"
+                  << "  blocks    " << options.blockSize << " samples; latency " << latency
+                  << " samples removed\n"
+                  << "  settings  " << settingsText(options, processor.getParameterTree()) << "\n\n"
+                  << "  " << juce::String().paddedRight(' ', 10) << juce::String("peak").paddedRight(' ', 13)
+                  << juce::String("loudness").paddedRight(' ', 13) << "noise floor\n"
+                  << levelRow("input", inputMeasures) << levelRow("output", outputMeasures)
+                  << noiseChange(inputMeasures, outputMeasures)
+                  << "  time      " << juce::String(seconds, 2) << " s ("
                   << juce::String(seconds > 0.0 ? duration / seconds : 0.0, 1) << " x real time)" << std::endl;
     }
     return 0;
@@ -188,6 +204,11 @@ int main(int argc, char** argv)
     const auto parsed = parseRenderOptions(arguments, processor.getParameterTree());
     if (! parsed.options)
         return fail(parsed.error);
+    if (parsed.options->help)
+    {
+        std::cout << renderHelp(processor.getParameterTree());
+        return 0;
+    }
     if (! parsed.options->input.existsAsFile())
         return fail("no such file \"" + parsed.options->input.getFullPathName() + "\"");
     return render(*parsed.options, processor);
