@@ -102,7 +102,9 @@ TEST_P(RealHost, DescribesItself)
     EXPECT_EQ(description.numInputChannels, 2);
     EXPECT_EQ(description.numOutputChannels, 2);
     if (GetParam().name == std::string("VST3"))
+    {
         EXPECT_EQ(description.version, "2.0.5");
+    }
 }
 
 TEST_P(RealHost, SeesTheParametersByID)
@@ -180,6 +182,16 @@ TEST_P(RealHost, StateRoundTripThroughTheHostAPI)
     EXPECT_NEAR(amount->getValue(), 0.62f, 1.0e-3f);
     EXPECT_NEAR(threshold->getValue(), 0.25f, 1.0e-3f);
     EXPECT_EQ(saved(), state);
+}
+
+// LV2 hosts show the maintainer's homepage and mail address from the
+// bundle's description; empty ones resolve to the description file itself.
+TEST(LV2Bundle, NamesItsMakersHomepageAndMailAddress)
+{
+    const auto description = juce::File(ORVALIS2_LV2_PATH).getChildFile("dsp.ttl").loadFileAsString();
+    ASSERT_TRUE(description.contains("doap:maintainer"));
+    EXPECT_TRUE(description.contains("foaf:homepage <https://quarvel.example>")) << description;
+    EXPECT_TRUE(description.contains("foaf:mbox <mailto:support@quarvel.example>")) << description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RealHost, testing::ValuesIn(formats()),
