@@ -4,14 +4,14 @@
 // buttons on a running processor), with snapshots saved for a person to see.
 
 #include "ParameterTreeHost.h"
-#include "engine/PluginProcessor.h"
-#include "test_example_audio.h"
-#include "test_ui_support.h"
+#include "test_editor_support.h"
 #include "ui/editor/dynamics/CompressorEditor.h"
+#include "ui/editor/dynamics/CompressorEditorModule.h"
 #include "ui/kit/UIConstants.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -25,80 +25,9 @@ using juce::Rectangle;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-// ---- Support (message pump, snapshots, a processor fed the example) ----
-
-void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMilliseconds);
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        pump(5);
-    }
-    return true;
-}
-
-void savePNG(const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getChildFile("editor-screenshots");
-    folder.createDirectory();
-    const auto file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-}
-
-struct EditorTest : ::testing::Test
-{
-    EditorTest() { juce::Typeface::clearTypefaceCache(); }
-    ~EditorTest() override { juce::Typeface::clearTypefaceCache(); }
-
-    uitest::ScopedDefaultLookAndFeel lookAndFeel;
-};
-
-// A real processor at 48 kHz fed the bundled example in blocks, looping.
-struct RunningProcessor
-{
-    static constexpr int blockSize = 256;
-
-    RunningProcessor() : example(example_audio::read().samples)
-    {
-        processor.prepareToPlay(48000.0, blockSize);
-    }
-
-    void feedSeconds(double seconds)
-    {
-        juce::AudioBuffer<float> block(2, blockSize);
-        juce::MidiBuffer midi;
-        for (int done = 0; done < static_cast<int>(seconds * 48000.0); done += blockSize)
-        {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    block.setSample(channel, i, example.getSample(0, (position + i) % example.getNumSamples()));
-            position = (position + blockSize) % example.getNumSamples();
-            processor.processBlock(block, midi);
-        }
-    }
-
-    void set(const char* id, float value)
-    {
-        auto* parameter = processor.getParameterTree().getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
-
-    float raw(const char* id) { return processor.getParameterTree().getRawParameterValue(id)->load(); }
-
-    CompressorUIContext& context() { return processor.getUIContext().compressorContext; }
-
-    Orvalis2AudioProcessor processor;
-    juce::AudioBuffer<float> example;
-    int position = 0;
-};
+using editortest::EditorTest;
+using editortest::pumpUntil;
+using editortest::snapshot;
 
 // ---- The curve view on a bare parameter tree, flags driven by the test ----
 
@@ -210,7 +139,7 @@ TEST_F(PlotTest, ValuesThatAreNotFiniteGiveNoCurve)
     plot.update();
     EXPECT_TRUE(plot.getCurvePath().isEmpty());
     EXPECT_EQ(plot.getTrailDot(0), Point<float>(169, 166));
-    uitest::render(plot);
+    snapshot(plot);
 }
 
 TEST_F(PlotTest, AutomaticModeDrawsTheEstimateAndStaticModeTheParameters)
@@ -280,7 +209,7 @@ TEST_F(PlotTest, GridLinesAtEveryTenDecibelsAwayFromTheEdges)
     for (const bool enabled : { true, false })
     {
         panel.setEnabled(enabled);
-        const auto image = uitest::render(plot);
+        const auto image = snapshot(plot);
         const juce::Colour line(enabled ? 0xff3c3c3c : 0xff282828);
         SCOPED_TRACE(enabled ? "enabled" : "disabled");
 
@@ -350,7 +279,7 @@ TEST_F(PlotTest, LevelsThatAreNotFiniteLeaveAGapInTheTrail)
         EXPECT_FALSE(plot.getTrailDot(0).has_value()) << input << " / " << output;
     }
     EXPECT_EQ(plot.getTrailDot(3), Point<float>(169, 23)) << "older dots keep ageing";
-    uitest::render(plot);
+    snapshot(plot);
 }
 
 TEST_F(PlotTest, TrailDotsShrinkAndFadeWithAge)
@@ -396,7 +325,7 @@ TEST_F(PlotTest, TrailIsDrawnNewestBrightestInItsStateColour)
     for (const bool enabled : { true, false })
     {
         panel.setEnabled(enabled);
-        const auto image = uitest::render(plot);
+        const auto image = snapshot(plot);
         const juce::Colour dot(enabled ? 0xff00ffff : 0xff006464);
         EXPECT_EQ(image.getPixelAt(static_cast<int>(newest.x), static_cast<int>(newest.y)), dot);
         const auto faded = image.getPixelAt(static_cast<int>(older.x), static_cast<int>(older.y));
@@ -533,7 +462,7 @@ TEST_F(HandleTest, ClosingTheViewWhileTheHandleIsHeldEndsTheGesture)
 TEST_F(HandleTest, DrawsItsStateInTheRingColour)
 {
     const auto ringPixel = [this] {
-        const auto image = uitest::render(handle());
+        const auto image = snapshot(handle());
         return image.getPixelAt(11, 2);
     };
     EXPECT_EQ(ringPixel(), juce::Colours::orange);
@@ -554,15 +483,18 @@ TEST_F(EditorTest, TheFrameBordersThePlotAndDimsTheBorderWhenDisabled)
 
     EXPECT_TRUE(view.isOpaque());
     EXPECT_EQ(view.plot.getBounds(), Rectangle<int>(1, 1, 226, 190));
-    EXPECT_EQ(uitest::render(view).getPixelAt(0, 96), config::defaultBorderColour);
+    EXPECT_EQ(snapshot(view).getPixelAt(0, 96), config::defaultBorderColour);
     panel.setEnabled(false);
-    EXPECT_EQ(uitest::render(view).getPixelAt(0, 96), juce::Colour(0xff787878));
+    EXPECT_EQ(snapshot(view).getPixelAt(0, 96), juce::Colour(0xff787878));
 }
 // ---- The panel on a running processor ----
 
 struct PanelTest : EditorTest
 {
-    float raw(const char* id) { return processor.raw(id); }
+    PanelTest() { processor.prepare(); }
+
+    float raw(const char* id) { return processor.tree().getRawParameterValue(id)->load(); }
+    CompressorUIContext& context() { return processor.context().compressorContext; }
 
     bool showsStaticMode(CompressorEditor& editor)
     {
@@ -576,7 +508,7 @@ struct PanelTest : EditorTest
         return isStatic;
     }
 
-    RunningProcessor processor;
+    editortest::RunningProcessor processor;
 };
 
 TEST_F(PanelTest, ShowsTheControlsOfItsModeBeforeTheFirstTick)
@@ -584,14 +516,14 @@ TEST_F(PanelTest, ShowsTheControlsOfItsModeBeforeTheFirstTick)
     for (const bool isStatic : { true, false })
     {
         processor.set("compressor_static", isStatic ? 1.0f : 0.0f);
-        CompressorEditor editor(processor.context());
+        CompressorEditor editor(context());
         EXPECT_EQ(showsStaticMode(editor), isStatic);
     }
 }
 
 TEST_F(PanelTest, LaysOutTheViewAboveTheControls)
 {
-    CompressorEditor editor(processor.context());
+    CompressorEditor editor(context());
     editor.setSize(236, 273);
 
     EXPECT_EQ(editor.visualizer.getBounds(), Rectangle<int>(4, 4, 228, 192));
@@ -624,7 +556,7 @@ TEST_F(PanelTest, LaysOutTheViewAboveTheControls)
 
 TEST_F(PanelTest, ModeButtonsShowTheirIconInGreyCyanAndWhite)
 {
-    CompressorEditor editor(processor.context());
+    CompressorEditor editor(context());
     editor.setSize(236, 273);
 
     struct State
@@ -640,7 +572,7 @@ TEST_F(PanelTest, ModeButtonsShowTheirIconInGreyCyanAndWhite)
         for (const auto& s : states)
         {
             button->setState(s.state);
-            const auto image = uitest::render(*button);
+            const auto image = snapshot(*button);
             int opaque = 0, matching = 0;
             for (int y = 0; y < image.getHeight(); ++y)
                 for (int x = 0; x < image.getWidth(); ++x)
@@ -656,7 +588,7 @@ TEST_F(PanelTest, ModeButtonsShowTheirIconInGreyCyanAndWhite)
 
 TEST_F(PanelTest, FreezingCopiesTheLatestEstimateAndAutomaticModeResumesEstimation)
 {
-    CompressorEditor editor(processor.context());
+    CompressorEditor editor(context());
     editor.setSize(236, 273);
     const auto& plot = editor.visualizer.plot;
 
@@ -664,8 +596,8 @@ TEST_F(PanelTest, FreezingCopiesTheLatestEstimateAndAutomaticModeResumesEstimati
     {
         SCOPED_TRACE(round == 0 ? "first freeze" : "second freeze");
         processor.feedSeconds(4.0);
-        const float threshold = processor.context().estimatedThreshold.load();
-        const float ratio = processor.context().estimatedRatio.load();
+        const float threshold = context().estimatedThreshold.load();
+        const float ratio = context().estimatedRatio.load();
         ASSERT_NE(threshold, -15.0f) << "the speech gave an estimate";
 
         editor.freezeButton.triggerClick();
@@ -689,7 +621,7 @@ TEST_F(PanelTest, FreezingCopiesTheLatestEstimateAndAutomaticModeResumesEstimati
 
 TEST_F(PanelTest, AModeChangeByTheHostShowsAtTheNextTick)
 {
-    CompressorEditor editor(processor.context());
+    CompressorEditor editor(context());
     editor.setSize(236, 273);
     ASSERT_FALSE(showsStaticMode(editor));
 
@@ -701,13 +633,14 @@ TEST_F(PanelTest, AModeChangeByTheHostShowsAtTheNextTick)
     EXPECT_TRUE(pumpUntil([&] { return ! showsStaticMode(editor); }));
 }
 
-TEST_F(PanelTest, SnapshotsInBothModesEnabledAndDisabled)
+TEST_F(PanelTest, SnapshotsOfThePanelInBothModesActiveAndBypassed)
 {
-    juce::Component frame;
-    frame.setSize(236, 273);
-    CompressorEditor editor(processor.context());
-    frame.addAndMakeVisible(editor);
-    editor.setBounds(frame.getLocalBounds());
+    CompressorEditorModule panel(context());
+    panel.setBounds(0, 0, 236, 313);
+    panel.setBypassedView(false);
+    auto& editor = dynamic_cast<CompressorEditor&>(*panel.content);
+    ASSERT_EQ(editor.getBounds(), Rectangle<int>(0, 40, 236, 273));
+    const auto plotArea = editor.visualizer.plot.getBounds() + editor.visualizer.getPosition() + editor.getPosition();
 
     for (const bool isStatic : { false, true })
     {
@@ -720,23 +653,28 @@ TEST_F(PanelTest, SnapshotsInBothModesEnabledAndDisabled)
             editor.visualizer.plot.update();
         }
 
-        for (const bool enabled : { true, false })
+        for (const bool bypassed : { false, true })
         {
-            frame.setEnabled(enabled);
-            const auto image = uitest::draw(236, 273, [&](juce::Graphics& g) {
+            panel.setBypassedView(bypassed);
+            const auto image = uitest::draw(236, 313, [&](juce::Graphics& g) {
                 g.fillAll(config::backgroundColour);
-                frame.paintEntireComponent(g, false);
+                panel.paintEntireComponent(g, false);
             });
-            savePNG(image, juce::String("dynamics_control_") + (isStatic ? "static" : "automatic")
-                               + (enabled ? "" : "_disabled"));
+            editortest::savePNG(image, juce::String("dynamics_control_") + (isStatic ? "static" : "automatic")
+                                           + (bypassed ? "_bypassed" : ""));
 
-            // The trail shows in the plot in the state's colour.
-            const juce::Colour dot(enabled ? 0xff00ffff : 0xff006464);
-            int dotPixels = 0;
-            for (int y = 5; y < 195; ++y)
-                for (int x = 5; x < 231; ++x)
-                    dotPixels += image.getPixelAt(x, y) == dot ? 1 : 0;
-            EXPECT_GT(dotPixels, 4) << (isStatic ? "static" : "automatic") << (enabled ? "" : " disabled");
+            // The trail shows in the plot in the state's colour: cyan, up to
+            // full brightness while active, dark cyan while bypassed.
+            int dotPixels = 0, brightest = 0;
+            for (int y = plotArea.getY(); y < plotArea.getBottom(); ++y)
+                for (int x = plotArea.getX(); x < plotArea.getRight(); ++x)
+                    if (const auto c = image.getPixelAt(x, y); c.getRed() == 0 && c.getGreen() == c.getBlue())
+                    {
+                        dotPixels += c.getGreen() > 0 ? 1 : 0;
+                        brightest = std::max(brightest, static_cast<int>(c.getGreen()));
+                    }
+            EXPECT_EQ(brightest, bypassed ? 0x64 : 0xff);
+            EXPECT_GT(dotPixels, 4) << (isStatic ? "static" : "automatic") << (bypassed ? " bypassed" : "");
         }
     }
 }

@@ -53,4 +53,25 @@ void drawViewFrame(juce::Graphics& g, const juce::Component& view)
     const auto h = static_cast<float>(std::max(view.getHeight() - 1, 0));
     g.drawRoundedRectangle(0.5f, 0.5f, w, h, 3.0f, 2.0f);
 }
+
+ModePanelLayout modePanelLayout(int width, int height)
+{
+    ModePanelLayout layout;
+    const int top = std::min(height, 200);
+    layout.view = { 4, 4, std::max(width - 8, 0), std::max(top - 8, 0) };
+
+    // Below the view: a 2-pixel gap and a 25-pixel strip for the knob's caption.
+    const int y0 = top + 2 + 25;
+    const int h2 = std::max(height - top - 2 - 25, 0);
+    const int h3 = std::max(h2 - 10, 0);
+
+    const int x = (width - 70) / 2;
+    layout.automaticModeLabel = { x, y0, std::max(width - 2 * x, 0), h3 };
+    layout.knob = { static_cast<int>((width - 70) / 2.0), static_cast<int>(y0 + (h2 - 60) / 2.0), 70, 60 };
+
+    const int m = std::min(width, 80);
+    layout.modeButtons = { static_cast<int>(width - m + (m - 50) / 2.0) - 12, static_cast<int>(y0 + (h3 - 40) / 2.0),
+                           50, 40 };
+    return layout;
+}
 } // namespace PanelControls

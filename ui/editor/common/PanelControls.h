@@ -29,4 +29,14 @@ void setStaticMode(juce::AudioProcessorValueTreeState& tree, const juce::String&
 // The rounded outline around a panel's view, in the border colour, dimmed
 // while the view is disabled.
 void drawViewFrame(juce::Graphics& g, const juce::Component& view);
+
+// Where a panel with its view across the top places the controls below it:
+// the "Automatic Mode" caption, a 70 x 60 knob with a strip for its caption
+// above it, and the two mode buttons in one place to the right. Sizes never
+// below 0; the knob and the buttons keep their size in a small content.
+struct ModePanelLayout
+{
+    juce::Rectangle<int> view, automaticModeLabel, knob, modeButtons;
+};
+ModePanelLayout modePanelLayout(int width, int height);
 } // namespace PanelControls

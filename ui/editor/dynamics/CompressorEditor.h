@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 // The Dynamics Control panel's content: the compressor curve view across the
 // top and below it, in static mode, the ratio knob with the button back to
 // automatic mode (the curve view then shows its threshold handle), or, in
@@ -32,9 +34,8 @@ public:
 private:
     void timerCallback() override;
     void showMode();
-    void setStaticMode(bool on);
 
-    CompressorUIContext& context;
+    const std::atomic<float>* staticValue = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CompressorEditor)
 };

@@ -1,11 +1,12 @@
 #include "ui/editor/dynamics/CompressorEditorModule.h"
 
+#include "ui/editor/dynamics/CompressorEditor.h"
+
 #include <BinaryData.h>
 
 CompressorEditorModule::CompressorEditorModule(CompressorUIContext& context)
 {
-    // The panel's controls are still to come: an empty content for now.
-    setModule(std::make_unique<juce::Component>(), *context.valueTreeState,
+    setModule(std::make_unique<CompressorEditor>(context), *context.valueTreeState,
               { "Dynamics Control", "compression_enabled", "Enable/disable Dynamics Control module.",
                 BinaryData::dynamics_icon_png, BinaryData::dynamics_icon_pngSize });
 }

@@ -1,6 +1,6 @@
 #include "ui/editor/dynamics/CompressorVisualizerComponent.h"
 
-#include "ui/kit/UIConstants.h"
+#include "ui/editor/common/PanelControls.h"
 
 CompressorVisualizerComponent::CompressorVisualizerComponent(CompressorUIContext& context) : plot(context)
 {
@@ -17,9 +17,7 @@ void CompressorVisualizerComponent::paint(juce::Graphics& g)
 
 void CompressorVisualizerComponent::paintOverChildren(juce::Graphics& g)
 {
-    g.setColour(isEnabled() ? config::defaultBorderColour : config::defaultBorderColour.darker(0.5f));
-    g.drawRoundedRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(0, getWidth() - 1)),
-                           static_cast<float>(juce::jmax(0, getHeight() - 1)), 3.0f, 2.0f);
+    PanelControls::drawViewFrame(g, *this);
 }
 
 void CompressorVisualizerComponent::resized()

@@ -5,8 +5,6 @@
 
 #include <BinaryData.h>
 
-#include <algorithm>
-
 namespace
 {
 const char* const staticSwitchID = "loudness_static";
@@ -42,27 +40,12 @@ LimiterEditor::LimiterEditor(LimiterUIContext& contextToUse) : visualizer(contex
 
 void LimiterEditor::resized()
 {
-    const int w = getWidth();
-    const int h = getHeight();
-
-    const int top = std::min(h, 200);
-    visualizer.setBounds(4, 4, std::max(w - 8, 0), std::max(top - 8, 0));
-
-    // Below the view: a 2-pixel gap and a 25-pixel strip for the knob's caption.
-    const int y0 = top + 2 + 25;
-    const int h2 = std::max(h - top - 2 - 25, 0);
-    const int h3 = std::max(h2 - 10, 0);
-
-    const int x = (w - 70) / 2;
-    automaticModeLabel.setBounds(x, y0, std::max(w - 2 * x, 0), h3);
-
-    gainKnob.setBounds(static_cast<int>((w - 70) / 2.0), static_cast<int>(y0 + (h2 - 60) / 2.0), 70, 60);
-
-    const int m = std::min(w, 80);
-    const auto buttons = juce::Rectangle<int>(static_cast<int>(w - m + (m - 50) / 2.0) - 12,
-                                              static_cast<int>(y0 + (h3 - 40) / 2.0), 50, 40);
-    freezeButton.setBounds(buttons);
-    automaticButton.setBounds(buttons);
+    const auto layout = PanelControls::modePanelLayout(getWidth(), getHeight());
+    visualizer.setBounds(layout.view);
+    automaticModeLabel.setBounds(layout.automaticModeLabel);
+    gainKnob.setBounds(layout.knob);
+    freezeButton.setBounds(layout.modeButtons);
+    automaticButton.setBounds(layout.modeButtons);
 }
 
 void LimiterEditor::timerCallback()
