@@ -54,11 +54,13 @@ void drawViewFrame(juce::Graphics& g, const juce::Component& view)
     g.drawRoundedRectangle(0.5f, 0.5f, w, h, 3.0f, 2.0f);
 }
 
-ModePanelLayout modePanelLayout(int width, int height)
+void layOutModePanel(const juce::Component& panel, juce::Component& view, juce::Component& automaticModeLabel,
+                     juce::Component& knob, juce::Component& freezeButton, juce::Component& automaticButton)
 {
-    ModePanelLayout layout;
+    const int width = panel.getWidth();
+    const int height = panel.getHeight();
     const int top = std::min(height, 200);
-    layout.view = { 4, 4, std::max(width - 8, 0), std::max(top - 8, 0) };
+    view.setBounds(4, 4, std::max(width - 8, 0), std::max(top - 8, 0));
 
     // Below the view: a 2-pixel gap and a 25-pixel strip for the knob's caption.
     const int y0 = top + 2 + 25;
@@ -66,12 +68,13 @@ ModePanelLayout modePanelLayout(int width, int height)
     const int h3 = std::max(h2 - 10, 0);
 
     const int x = (width - 70) / 2;
-    layout.automaticModeLabel = { x, y0, std::max(width - 2 * x, 0), h3 };
-    layout.knob = { static_cast<int>((width - 70) / 2.0), static_cast<int>(y0 + (h2 - 60) / 2.0), 70, 60 };
+    automaticModeLabel.setBounds(x, y0, std::max(width - 2 * x, 0), h3);
+    knob.setBounds(static_cast<int>((width - 70) / 2.0), static_cast<int>(y0 + (h2 - 60) / 2.0), 70, 60);
 
     const int m = std::min(width, 80);
-    layout.modeButtons = { static_cast<int>(width - m + (m - 50) / 2.0) - 12, static_cast<int>(y0 + (h3 - 40) / 2.0),
-                           50, 40 };
-    return layout;
+    const juce::Rectangle<int> buttons(static_cast<int>(width - m + (m - 50) / 2.0) - 12,
+                                       static_cast<int>(y0 + (h3 - 40) / 2.0), 50, 40);
+    freezeButton.setBounds(buttons);
+    automaticButton.setBounds(buttons);
 }
 } // namespace PanelControls

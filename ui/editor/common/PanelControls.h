@@ -30,13 +30,10 @@ void setStaticMode(juce::AudioProcessorValueTreeState& tree, const juce::String&
 // while the view is disabled.
 void drawViewFrame(juce::Graphics& g, const juce::Component& view);
 
-// Where a panel with its view across the top places the controls below it:
+// Lays out a panel with its view across the top and its controls below it:
 // the "Automatic Mode" caption, a 70 x 60 knob with a strip for its caption
 // above it, and the two mode buttons in one place to the right. Sizes never
-// below 0; the knob and the buttons keep their size in a small content.
-struct ModePanelLayout
-{
-    juce::Rectangle<int> view, automaticModeLabel, knob, modeButtons;
-};
-ModePanelLayout modePanelLayout(int width, int height);
+// below 0; the knob and the buttons keep their size in a small panel.
+void layOutModePanel(const juce::Component& panel, juce::Component& view, juce::Component& automaticModeLabel,
+                     juce::Component& knob, juce::Component& freezeButton, juce::Component& automaticButton);
 } // namespace PanelControls

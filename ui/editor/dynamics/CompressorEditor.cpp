@@ -61,10 +61,5 @@ void CompressorEditor::timerCallback()
 
 void CompressorEditor::resized()
 {
-    const auto layout = PanelControls::modePanelLayout(getWidth(), getHeight());
-    visualizer.setBounds(layout.view);
-    automaticModeLabel.setBounds(layout.automaticModeLabel);
-    ratioKnob.setBounds(layout.knob);
-    freezeButton.setBounds(layout.modeButtons);
-    automaticButton.setBounds(layout.modeButtons);
+    PanelControls::layOutModePanel(*this, visualizer, automaticModeLabel, ratioKnob, freezeButton, automaticButton);
 }

@@ -40,12 +40,7 @@ LimiterEditor::LimiterEditor(LimiterUIContext& contextToUse) : visualizer(contex
 
 void LimiterEditor::resized()
 {
-    const auto layout = PanelControls::modePanelLayout(getWidth(), getHeight());
-    visualizer.setBounds(layout.view);
-    automaticModeLabel.setBounds(layout.automaticModeLabel);
-    gainKnob.setBounds(layout.knob);
-    freezeButton.setBounds(layout.modeButtons);
-    automaticButton.setBounds(layout.modeButtons);
+    PanelControls::layOutModePanel(*this, visualizer, automaticModeLabel, gainKnob, freezeButton, automaticButton);
 }
 
 void LimiterEditor::timerCallback()
