@@ -56,15 +56,6 @@ juce::Image iconOf(const juce::Image& frameSnapshot)
     return frameSnapshot.getClippedImage({ 0, 0, 46, 40 });
 }
 
-// The frame over the editor's ground, as a person sees it.
-juce::Image onGround(const juce::Image& image)
-{
-    return uitest::draw(image.getWidth(), image.getHeight(), [&](juce::Graphics& g) {
-        g.fillAll(config::backgroundColour);
-        g.drawImageAt(image, 0, 0);
-    });
-}
-
 class ModuleFrame : public editortest::EditorTest
 {
 protected:
@@ -290,7 +281,7 @@ TEST_F(ModuleFrame, SnapshotsOfEachPanelOnAndOff)
         {
             contexts.host.set(panel.parameter, on ? 1.0f : 0.0f);
             frame->setBypassedView(false);
-            const auto file = editortest::savePNG(onGround(editortest::snapshot(*frame, 2.0f)),
+            const auto file = editortest::savePNG(editortest::onEditorGround(editortest::snapshot(*frame, 2.0f)),
                                                   juce::String("frame-") + panel.name + (on ? "-on" : "-off"));
             EXPECT_TRUE(file.existsAsFile());
         }

@@ -9,6 +9,7 @@
 #include "test_example_audio.h"
 #include "test_ui_support.h"
 #include "ui/kit/PixelScale.h"
+#include "ui/kit/UIConstants.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -93,6 +94,15 @@ inline juce::Image snapshot(juce::Component& component, float scale = 1.0f)
     return uitest::draw(width, height, [&](juce::Graphics& g) {
         g.addTransform(juce::AffineTransform::scale(scale));
         component.paintEntireComponent(g, false);
+    });
+}
+
+// The image over the editor window's ground colour, as a person sees a panel.
+inline juce::Image onEditorGround(const juce::Image& image)
+{
+    return uitest::draw(image.getWidth(), image.getHeight(), [&](juce::Graphics& g) {
+        g.fillAll(config::backgroundColour);
+        g.drawImageAt(image, 0, 0);
     });
 }
 

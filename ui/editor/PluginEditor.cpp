@@ -2,10 +2,17 @@
 
 #include "engine/PluginProcessor.h"
 #include "engine/SettingsFile.h"
+#include "ui/kit/UIConstants.h"
 
 Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcessor& processorToUse)
-    : juce::AudioProcessorEditor(processorToUse), processor(processorToUse)
+    : juce::AudioProcessorEditor(processorToUse),
+      processor(processorToUse),
+      noiseReductionModule(processor.getUIContext().noiseReductionContext),
+      bypassAttachment(*processor.getParameterTree().getParameter("bypass"),
+                       [this](float bypass) { noiseReductionModule.setBypassedView(bypass >= 0.5f); })
 {
+    addAndMakeVisible(noiseReductionModule);
+    noiseReductionModule.setBypassedView(processor.getParameterTree().getRawParameterValue("bypass")->load() >= 0.5f);
     setSize(defaultWidth, defaultHeight);
     auto* settings = processor.getUIContext().userSettings.getUserSettings();
     applyScaling(settings != nullptr ? settings->getIntValue(SettingsFile::uiScalingKey, SettingsFile::defaultUiScaling)
@@ -14,7 +21,12 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
 
 void Orvalis2AudioProcessorEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colours::black);
+    g.fillAll(config::backgroundColour);
+}
+
+void Orvalis2AudioProcessorEditor::resized()
+{
+    noiseReductionModule.setBounds(15, 64, 236, 313);
 }
 
 void Orvalis2AudioProcessorEditor::applyScaling(int choice)

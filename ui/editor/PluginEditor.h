@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/editor/noise_reduction/NoiseReductionEditorModule.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class Orvalis2AudioProcessor;
 
-// The editor window. Its panels are still to come; it already applies and
+// The editor window. It shows the Noise Reduction panel, greyed out while the
+// plug-in is bypassed, with the other panels still to come; it applies and
 // remembers the user's scale choice.
 class Orvalis2AudioProcessorEditor : public juce::AudioProcessorEditor
 {
@@ -16,11 +19,14 @@ public:
     ~Orvalis2AudioProcessorEditor() override = default;
 
     void paint(juce::Graphics&) override;
+    void resized() override;
 
 private:
     void applyScaling(int choice);
 
     Orvalis2AudioProcessor& processor;
+    NoiseReductionEditorModule noiseReductionModule;
+    juce::ParameterAttachment bypassAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Orvalis2AudioProcessorEditor)
 };
