@@ -63,3 +63,80 @@ TEST(Settings, FirstRunWritesTheDefaultAndAStoredChoiceComesBack)
     juce::Desktop::getInstance().setGlobalScaleFactor(1.0f);
     settingsFile().deleteFile();
 }
+
+// The settings file is outside input: whatever is on disk, reading it ends,
+// and only a file of the written shape is handed to the framework's reader.
+TEST(Settings, AFileOfAnotherShapeGivesNoChoiceAndIsNotRead)
+{
+    const auto property = [](const juce::String& value) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"ui_scaling\" val=\""
+               + value + "\"/>\n</PROPERTIES>\n";
+    };
+    const auto nested = [](int depth) {
+        return "<PROPERTIES>" + juce::String("<a>").repeatedString("<a>", depth) + "</PROPERTIES>";
+    };
+    const struct
+    {
+        const char* what;
+        juce::String contents; // null: no file; "/": a folder in its place
+        int expected;
+        bool readable;
+    } cases[] = {
+        { "no file", {}, 2, true },
+        { "a stored choice", property("3"), 3, true },
+        { "no key", "<PROPERTIES/>", 2, true },
+        { "not XML", "ui_scaling=3", 0, true },
+        { "a long number", property("12345678901234567890"), 0, true },
+        { "deeply nested", nested(200000), 0, false },
+        { "entities", "<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;\">]>" + property("&a;"), 0, false },
+        { "comment", "<!-- 3 -->" + property("3"), 0, false },
+        { "too large", property("3") + juce::String::repeatedString(" ", 70000), 0, false },
+        { "a folder", "/", 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settingsFile().deleteRecursively();
+        settingsFile().getParentDirectory().createDirectory();
+        if (c.contents == "/")
+        {
+            ASSERT_TRUE(settingsFile().createDirectory());
+        }
+        else if (c.contents.isNotEmpty())
+        {
+            ASSERT_TRUE(settingsFile().replaceWithText(c.contents));
+        }
+
+        juce::ApplicationProperties properties;
+        properties.setStorageParameters(SettingsFile::makeOptions());
+        EXPECT_EQ(SettingsFile::storedUiScaling(properties), c.expected);
+        EXPECT_EQ(SettingsFile::userSettings(properties) != nullptr, c.readable);
+    }
+    settingsFile().deleteRecursively();
+}
+
+TEST(Settings, AChoiceMadeOverAnUnreadableFileReplacesIt)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE(settingsFile().replaceWithText("garbage"));
+    {
+        juce::ApplicationProperties properties;
+        properties.setStorageParameters(SettingsFile::makeOptions());
+        ASSERT_EQ(SettingsFile::storedUiScaling(properties), 0);
+        SettingsFile::userSettings(properties)->setValue(SettingsFile::uiScalingKey, 3);
+        EXPECT_EQ(SettingsFile::storedUiScaling(properties), 3);
+    }
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(SettingsFile::makeOptions());
+    EXPECT_EQ(SettingsFile::storedUiScaling(properties), 3);
+    settingsFile().deleteFile();
+}
+
+TEST(Settings, ScaleFactorsOfTheThreeChoicesOnly)
+{
+    EXPECT_EQ(SettingsFile::scaleFactorFor(1), 0.8f);
+    EXPECT_EQ(SettingsFile::scaleFactorFor(2), 1.0f);
+    EXPECT_EQ(SettingsFile::scaleFactorFor(3), 1.5f);
+    for (const int other : { 0, -1, 4, 7 })
+        EXPECT_FALSE(SettingsFile::scaleFactorFor(other).has_value()) << other;
+}

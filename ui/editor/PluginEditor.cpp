@@ -14,9 +14,7 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
     addAndMakeVisible(noiseReductionModule);
     noiseReductionModule.setBypassedView(processor.getParameterTree().getRawParameterValue("bypass")->load() >= 0.5f);
     setSize(defaultWidth, defaultHeight);
-    auto* settings = processor.getUIContext().userSettings.getUserSettings();
-    applyScaling(settings != nullptr ? settings->getIntValue(SettingsFile::uiScalingKey, SettingsFile::defaultUiScaling)
-                                     : SettingsFile::defaultUiScaling);
+    applyScaling(SettingsFile::storedUiScaling(processor.getUIContext().userSettings));
 }
 
 void Orvalis2AudioProcessorEditor::paint(juce::Graphics& g)
@@ -31,9 +29,9 @@ void Orvalis2AudioProcessorEditor::resized()
 
 void Orvalis2AudioProcessorEditor::applyScaling(int choice)
 {
-    if (choice < 1 || choice > 3)
+    if (! SettingsFile::scaleFactorFor(choice))
         choice = SettingsFile::defaultUiScaling;
-    juce::Desktop::getInstance().setGlobalScaleFactor(SettingsFile::scaleFactorFor(choice));
-    if (auto* settings = processor.getUIContext().userSettings.getUserSettings())
+    juce::Desktop::getInstance().setGlobalScaleFactor(*SettingsFile::scaleFactorFor(choice));
+    if (auto* settings = SettingsFile::userSettings(processor.getUIContext().userSettings))
         settings->setValue(SettingsFile::uiScalingKey, choice);
 }
