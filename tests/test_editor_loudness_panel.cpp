@@ -1,6 +1,7 @@
-// The Loudness Boost panel's content: layout, the static and automatic
-// presentations and the gain line, the freeze and automatic-mode buttons on a
-// running processor, and snapshots with the history of the example recording.
+// The Loudness Boost panel: layout, the static and automatic presentations and
+// the gain line, the view under the module switch, the freeze and
+// automatic-mode buttons on a running processor, and snapshots with the
+// history of the example recording.
 
 #include "ParameterTreeHost.h"
 #include "test_editor_support.h"
@@ -10,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cmath>
+#include <memory>
 
 namespace
 {
