@@ -24,13 +24,6 @@ public:
     // Paints nothing: the editor's background shows through.
     void resized() override;
 
-private:
-    void timerCallback() override;
-    void applyPresentation();
-
-    std::atomic<float>* staticValue = nullptr;
-
-public:
     juce::QuarvelKnob gainKnob;
     juce::Label automaticModeLabel;
     juce::RescaleImageButton freezeButton;
@@ -38,7 +31,11 @@ public:
     LimiterVisualizerComponent visualizer;
 
 private:
+    void timerCallback() override;
+    void applyPresentation();
+
     LimiterUIContext& context;
+    std::atomic<float>* staticValue = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LimiterEditor)
 };
