@@ -7,7 +7,6 @@
 #include "test_editor_support.h"
 #include "ui/editor/loudness/LimiterEditor.h"
 #include "ui/editor/loudness/LimiterEditorModule.h"
-#include "ui/kit/UIConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -99,15 +98,7 @@ protected:
         }
     }
 
-    // The panel over the editor's ground, as a person sees it.
-    juce::Image onGround()
-    {
-        const auto image = snapshot(panel);
-        return uitest::draw(image.getWidth(), image.getHeight(), [&](juce::Graphics& g) {
-            g.fillAll(config::backgroundColour);
-            g.drawImageAt(image, 0, 0);
-        });
-    }
+    juce::Image onGround() { return editortest::onEditorGround(snapshot(panel)); }
 
     editortest::RunningProcessor running;
     LimiterEditorModule panel { running.context().limiterContext };
@@ -325,4 +316,20 @@ TEST_F(PanelOnProcessor, SnapshotsOfBothModesWithTheExampleHistory)
         EXPECT_TRUE(hasCyan(image.getClippedImage({ 4, 44, 228, 170 })));
     editortest::savePNG(automatic, "loudness_panel_automatic");
     editortest::savePNG(frozen, "loudness_panel_static");
+}
+
+TEST_F(PanelOnProcessor, TheEditorShowsItAtTheRightGreyedOutWhileBypassed)
+{
+    running.set("bypass", 1.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(running.processor.createEditorIfNeeded());
+    LimiterEditorModule* shown = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* found = dynamic_cast<LimiterEditorModule*>(child))
+            shown = found;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getBounds(), juce::Rectangle<int>(777, 64, 236, 313));
+    EXPECT_FALSE(shown->content->isEnabled());
+    running.set("bypass", 0.0f);
+    EXPECT_TRUE(shown->content->isEnabled());
+    running.processor.editorBeingDeleted(editor.get());
 }

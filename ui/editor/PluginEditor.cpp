@@ -8,11 +8,13 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
     : juce::AudioProcessorEditor(processorToUse),
       processor(processorToUse),
       noiseReductionModule(processor.getUIContext().noiseReductionContext),
+      limiterModule(processor.getUIContext().limiterContext),
       bypassAttachment(*processor.getParameterTree().getParameter("bypass"),
-                       [this](float bypass) { noiseReductionModule.setBypassedView(bypass >= 0.5f); })
+                       [this](float bypass) { setBypassedView(bypass >= 0.5f); })
 {
     addAndMakeVisible(noiseReductionModule);
-    noiseReductionModule.setBypassedView(processor.getParameterTree().getRawParameterValue("bypass")->load() >= 0.5f);
+    addAndMakeVisible(limiterModule);
+    setBypassedView(processor.getParameterTree().getRawParameterValue("bypass")->load() >= 0.5f);
     setSize(defaultWidth, defaultHeight);
     applyScaling(SettingsFile::storedUiScaling(processor.getUIContext().userSettings));
 }
@@ -25,6 +27,13 @@ void Orvalis2AudioProcessorEditor::paint(juce::Graphics& g)
 void Orvalis2AudioProcessorEditor::resized()
 {
     noiseReductionModule.setBounds(15, 64, 236, 313);
+    limiterModule.setBounds(777, 64, 236, 313);
+}
+
+void Orvalis2AudioProcessorEditor::setBypassedView(bool bypassed)
+{
+    noiseReductionModule.setBypassedView(bypassed);
+    limiterModule.setBypassedView(bypassed);
 }
 
 void Orvalis2AudioProcessorEditor::applyScaling(int choice)

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "ui/editor/loudness/LimiterEditorModule.h"
 #include "ui/editor/noise_reduction/NoiseReductionEditorModule.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class Orvalis2AudioProcessor;
 
-// The editor window. It shows the Noise Reduction panel, greyed out while the
-// plug-in is bypassed, with the other panels still to come; it applies and
-// remembers the user's scale choice.
+// The editor window. It shows the Noise Reduction and Loudness Boost panels,
+// greyed out while the plug-in is bypassed, with the other panels still to
+// come; it applies and remembers the user's scale choice.
 class Orvalis2AudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -23,9 +24,11 @@ public:
 
 private:
     void applyScaling(int choice);
+    void setBypassedView(bool bypassed);
 
     Orvalis2AudioProcessor& processor;
     NoiseReductionEditorModule noiseReductionModule;
+    LimiterEditorModule limiterModule;
     juce::ParameterAttachment bypassAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Orvalis2AudioProcessorEditor)
