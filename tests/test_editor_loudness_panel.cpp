@@ -322,10 +322,7 @@ TEST_F(PanelOnProcessor, TheEditorShowsItAtTheRightGreyedOutWhileBypassed)
 {
     running.set("bypass", 1.0f);
     std::unique_ptr<juce::AudioProcessorEditor> editor(running.processor.createEditorIfNeeded());
-    LimiterEditorModule* shown = nullptr;
-    for (auto* child : editor->getChildren())
-        if (auto* found = dynamic_cast<LimiterEditorModule*>(child))
-            shown = found;
+    auto* shown = editortest::findChild<LimiterEditorModule>(*editor);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->getBounds(), juce::Rectangle<int>(777, 64, 236, 313));
     EXPECT_FALSE(shown->content->isEnabled());

@@ -367,10 +367,7 @@ TEST_F(NoiseReductionPanel, TheEditorShowsItGreyedOutWhileBypassed)
 {
     running.set("bypass", 1.0f);
     std::unique_ptr<juce::AudioProcessorEditor> editor(running.processor.createEditorIfNeeded());
-    NoiseReductionEditorModule* panel = nullptr;
-    for (auto* child : editor->getChildren())
-        if (auto* found = dynamic_cast<NoiseReductionEditorModule*>(child))
-            panel = found;
+    auto* panel = editortest::findChild<NoiseReductionEditorModule>(*editor);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(15, 64, 236, 313));
     EXPECT_FALSE(panel->content->isEnabled());

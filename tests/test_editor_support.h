@@ -106,6 +106,16 @@ inline juce::Image onEditorGround(const juce::Image& image)
     });
 }
 
+// The first child of the parent of the given type; null when there is none.
+template <typename ChildType>
+ChildType* findChild(juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<ChildType*>(child))
+            return found;
+    return nullptr;
+}
+
 // The folder editor-screenshots beside the test binary (in the build tree).
 inline juce::File artefactFolder()
 {
