@@ -1,6 +1,6 @@
 #include "auto_eq/AutoEQProcessor.h"
 
-#include "engine/TransformSizes.h"
+#include "engine/stft/TransformSizes.h"
 
 #include <algorithm>
 #include <cmath>

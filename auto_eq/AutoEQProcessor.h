@@ -1,8 +1,8 @@
 #pragma once
 
+#include "auto_eq/AutoEQUIContext.h"
 #include "auto_eq/ParametricEQ.h"
 #include "auto_eq/SignalAnalyzer.h"
-#include "engine/UIContext.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -45,7 +45,7 @@ public:
     void reloadParameters() { parametricEQ.reloadParameters(); }
 
     const ParametricEQ& getParametricEQ() const noexcept { return parametricEQ; }
-    const SignalAnalyzer& getSignalAnalyzer() const noexcept { return signalAnalyzer; }
+    const AutoEQ::SignalAnalyzer& getSignalAnalyzer() const noexcept { return signalAnalyzer; }
 
     int latencySamples = 0;
 
@@ -54,7 +54,7 @@ private:
 
     AutoEQUIContext* uiContext;
     ParametricEQ parametricEQ;
-    SignalAnalyzer signalAnalyzer;
+    AutoEQ::SignalAnalyzer signalAnalyzer;
     std::atomic<float>* staticValue = nullptr;
     std::atomic<float>* bypassValue = nullptr;
     std::atomic<float>* enabledValue = nullptr;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace AutoEQ
+{
 namespace
 {
 constexpr size_t bandCount = DataProcessor::melBands;
@@ -81,3 +83,4 @@ void DataProcessor::mapMel(const float* spectrum, float* bands)
         bands[b] = sum;
     }
 }
+} // namespace AutoEQ

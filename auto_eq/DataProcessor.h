@@ -1,5 +1,7 @@
 #pragma once
 
+namespace AutoEQ
+{
 // Feature helpers of the spectral-correction analysis.
 struct DataProcessor
 {
@@ -15,3 +17,4 @@ struct DataProcessor
     // is allocated. Input and output must not overlap.
     static void mapMel(const float* spectrum, float* bands);
 };
+} // namespace AutoEQ

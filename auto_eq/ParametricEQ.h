@@ -1,7 +1,7 @@
 #pragma once
 
+#include "auto_eq/AutoEQUIContext.h"
 #include "auto_eq/FilterBand.h"
-#include "engine/UIContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace AutoEQ
+{
 namespace
 {
 constexpr float logFloor = -13.0f;
@@ -111,3 +113,4 @@ void SignalAnalyzer::estimateBands() noexcept
     q3 = 0.5f * a[8] + 0.5f;
     newValues = true;
 }
+} // namespace AutoEQ

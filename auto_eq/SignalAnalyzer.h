@@ -1,17 +1,19 @@
 #pragma once
 
+#include "auto_eq/AutoEQUIContext.h"
 #include "auto_eq/EQGRU.h"
 #include "auto_eq/EQParEstimator.h"
 #include "auto_eq/EQWeightTexts.h"
-#include "engine/CircularSpectralTimestepsBuffer.h"
-#include "engine/STFTAnalyzer.h"
-#include "engine/UIContext.h"
+#include "engine/stft/CircularSpectralTimestepsBuffer.h"
+#include "engine/stft/STFTAnalyzer.h"
 
 #include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
+namespace AutoEQ
+{
 // Turns the input of the spectral correction into equaliser estimates: per
 // band a frequency in Hz, a linear gain factor and a quality, and a make-up
 // gain in dB.
@@ -83,3 +85,4 @@ private:
     void analyseFrame(const STFTAnalyzer<float>::Spectra& spectra) noexcept;
     void estimateBands() noexcept;
 };
+} // namespace AutoEQ

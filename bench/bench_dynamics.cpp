@@ -2,11 +2,11 @@
 // samples as the block loop runs them: compressor (automatic mode, speech),
 // loudness boost (automatic mode, speech) and the loudness meter.
 
+#include "engine/dynamics/CompressorProcessor.h"
+#include "engine/loudness/LimiterProcessor.h"
+#include "engine/loudness/LUFSProcessor.h"
+#include "engine/plugin/Parameters.h"
 #include "tests/ParameterTreeHost.h"
-#include "engine/CompressorProcessor.h"
-#include "engine/LUFSProcessor.h"
-#include "engine/LimiterProcessor.h"
-#include "engine/Parameters.h"
 
 #include <benchmark/benchmark.h>
 

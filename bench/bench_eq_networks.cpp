@@ -28,10 +28,10 @@ std::vector<float> randomValues(size_t count, float low, float high)
 void BM_EqMapMel(benchmark::State& state)
 {
     const auto spectrum = randomValues(1025, 0.0f, 1.0f);
-    std::vector<float> bands(DataProcessor::melBands);
+    std::vector<float> bands(AutoEQ::DataProcessor::melBands);
     for (auto _ : state)
     {
-        DataProcessor::mapMel(spectrum.data(), bands.data());
+        AutoEQ::DataProcessor::mapMel(spectrum.data(), bands.data());
         benchmark::DoNotOptimize(bands.data());
     }
 }

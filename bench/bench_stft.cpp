@@ -1,7 +1,7 @@
 // STFT processor round trip (analysis, polar form, resynthesis) over one
 // second of 48 kHz stereo audio in 64-sample calls, per transform size.
 
-#include "engine/STFTProcessor.h"
+#include "engine/stft/STFTProcessor.h"
 
 #include <benchmark/benchmark.h>
 

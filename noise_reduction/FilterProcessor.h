@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/STFTProcessor.h"
-#include "engine/UIContext.h"
+#include "engine/stft/STFTProcessor.h"
 #include "noise_reduction/MMSELookup.h"
+#include "noise_reduction/NoiseReductionUIContext.h"
 #include "noise_reduction/TCN.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "noise_reduction/NoiseReductionProcessor.h"
 
-#include "engine/TransformSizes.h"
+#include "engine/stft/TransformSizes.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/UIContext.h"
 #include "noise_reduction/FilterProcessor.h"
+#include "noise_reduction/NoiseReductionUIContext.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "engine/PluginProcessor.h"
+#include "engine/plugin/PluginProcessor.h"
 #include "test_auto_eq_support.h"
 #include "test_example_audio.h"
 
@@ -334,7 +334,7 @@ TEST(EqAnalyser, GateOfStaticModeAndOfSpeechProbabilityExactlyOneHalf)
         AutoEQUIContext context;
         context.valueTreeState = &host.tree;
         const auto texts = eq_test::zeroModelTexts();
-        SignalAnalyzer analyser(context, texts.first(32), texts.subspan(32));
+        AutoEQ::SignalAnalyzer analyser(context, texts.first(32), texts.subspan(32));
         analyser.prepare(2, 4096, 48000.0f);
         host.set("eq_static", staticMode ? 1.0f : 0.0f);
         context.speechProbability = staticMode ? 1.0f : 0.5f;
@@ -381,16 +381,16 @@ TEST(EqAnalyser, OutputMappingHelpers)
 {
     std::array<float, EQGRU::bands> outputs {};
     outputs.fill(1.0f);
-    EXPECT_FLOAT_EQ(SignalAnalyzer::totalGainOf(outputs), 0.0f);
+    EXPECT_FLOAT_EQ(AutoEQ::SignalAnalyzer::totalGainOf(outputs), 0.0f);
     outputs.fill(0.0f);
-    EXPECT_FLOAT_EQ(SignalAnalyzer::totalGainOf(outputs), 15.0f);
+    EXPECT_FLOAT_EQ(AutoEQ::SignalAnalyzer::totalGainOf(outputs), 15.0f);
     std::fill(outputs.begin() + 80, outputs.end(), 1.0f); // only the 80 lowest count
-    EXPECT_FLOAT_EQ(SignalAnalyzer::totalGainOf(outputs), 15.0f);
+    EXPECT_FLOAT_EQ(AutoEQ::SignalAnalyzer::totalGainOf(outputs), 15.0f);
 
-    EXPECT_FLOAT_EQ(SignalAnalyzer::logFeature(1.0f), 1.0f);
-    EXPECT_EQ(SignalAnalyzer::logFeature(std::exp(-13.5f)), 0.0f);
-    EXPECT_EQ(SignalAnalyzer::logFeature(0.0f), 0.0f);
-    EXPECT_EQ(SignalAnalyzer::logFeature(notANumber), 0.0f);
+    EXPECT_FLOAT_EQ(AutoEQ::SignalAnalyzer::logFeature(1.0f), 1.0f);
+    EXPECT_EQ(AutoEQ::SignalAnalyzer::logFeature(std::exp(-13.5f)), 0.0f);
+    EXPECT_EQ(AutoEQ::SignalAnalyzer::logFeature(0.0f), 0.0f);
+    EXPECT_EQ(AutoEQ::SignalAnalyzer::logFeature(notANumber), 0.0f);
 }
 
 // ---------------------------------------------------------------- processor
@@ -406,9 +406,9 @@ TEST(AutoEQProcessor, TransformSizeAndFrequencyScaleFollowTheNearestSupportedRat
     for (const auto& c : cases)
     {
         EXPECT_EQ(AutoEQProcessor::fftSizeFor(c.rate), c.fftSize) << c.rate;
-        EXPECT_NEAR(SignalAnalyzer::frequencyScaleFor(static_cast<float>(c.rate), c.fftSize), c.scale, 1e-6f) << c.rate;
+        EXPECT_NEAR(AutoEQ::SignalAnalyzer::frequencyScaleFor(static_cast<float>(c.rate), c.fftSize), c.scale, 1e-6f) << c.rate;
     }
-    EXPECT_EQ(SignalAnalyzer::frequencyScaleFor(44100.0f, 4096), 0.91875f);
+    EXPECT_EQ(AutoEQ::SignalAnalyzer::frequencyScaleFor(44100.0f, 4096), 0.91875f);
 }
 
 TEST(AutoEQProcessor, EstimatesAtAnyRateUseTheScaledFrequencies)
@@ -420,7 +420,7 @@ TEST(AutoEQProcessor, EstimatesAtAnyRateUseTheScaledFrequencies)
         const int fftSize = AutoEQProcessor::fftSizeFor(rate);
         auto signal = noise(2, samplesForFrames(3, fftSize));
         module.run(signal);
-        expectBandsOfZeroModel(module.eq(), SignalAnalyzer::frequencyScaleFor(static_cast<float>(rate), fftSize));
+        expectBandsOfZeroModel(module.eq(), AutoEQ::SignalAnalyzer::frequencyScaleFor(static_cast<float>(rate), fftSize));
     }
 }
 

@@ -58,7 +58,7 @@ struct Module
     }
 
     const ParametricEQ& eq() const { return processor->getParametricEQ(); }
-    const SignalAnalyzer& analyser() const { return processor->getSignalAnalyzer(); }
+    const AutoEQ::SignalAnalyzer& analyser() const { return processor->getSignalAnalyzer(); }
 
     // Runs the channels through process in blocks of blockSize samples, in place.
     void run(std::vector<std::vector<float>>& channels, int blockSize = 64)

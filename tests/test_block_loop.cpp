@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
-#include "engine/PluginProcessor.h"
-#include "engine/SpeechProbability.h"
+#include "engine/plugin/PluginProcessor.h"
+#include "engine/plugin/SpeechProbability.h"
 
 #include <gtest/gtest.h>
 

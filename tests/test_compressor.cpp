@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/ParameterTreeHost.h"
 #include "AllocationCounter.h"
-#include "engine/CompressorProcessor.h"
-#include "engine/Parameters.h"
+#include "engine/dynamics/CompressorProcessor.h"
+#include "engine/plugin/Parameters.h"
+#include "tests/ParameterTreeHost.h"
 
 namespace
 {

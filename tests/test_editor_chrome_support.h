@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ParameterTreeHost.h"
-#include "engine/SettingsFile.h"
-#include "engine/UIContext.h"
+#include "engine/plugin/SettingsFile.h"
+#include "engine/plugin/UIContext.h"
 #include "test_editor_support.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

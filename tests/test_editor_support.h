@@ -5,7 +5,7 @@
 // and a processor that runs on the bundled example recording.
 
 #include "LoopPlayer.h"
-#include "engine/PluginProcessor.h"
+#include "engine/plugin/PluginProcessor.h"
 #include "test_example_audio.h"
 #include "test_ui_support.h"
 #include "ui/kit/PixelScale.h"

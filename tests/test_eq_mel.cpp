@@ -10,14 +10,14 @@
 
 namespace
 {
-using Bands = std::array<float, DataProcessor::melBands>;
+using Bands = std::array<float, AutoEQ::DataProcessor::melBands>;
 constexpr int spectrumSize = 1025;
 
 Bands map(const std::vector<float>& spectrum)
 {
     Bands bands;
     bands.fill(std::numeric_limits<float>::quiet_NaN());
-    DataProcessor::mapMel(spectrum.data(), bands.data());
+    AutoEQ::DataProcessor::mapMel(spectrum.data(), bands.data());
     return bands;
 }
 
@@ -33,7 +33,7 @@ std::set<int> bandsOf(int bin)
 {
     const auto bands = map(impulse(bin));
     std::set<int> found;
-    for (int b = 0; b < DataProcessor::melBands; ++b)
+    for (int b = 0; b < AutoEQ::DataProcessor::melBands; ++b)
         if (bands[static_cast<size_t>(b)] != 0.0f)
             found.insert(b);
     return found;
@@ -64,8 +64,8 @@ TEST(EqMel, ImpulsesGiveTheBandWeights)
 
 TEST(EqMel, TableCoversBinsSevenTo682InOneOrTwoNeighbouringBands)
 {
-    std::vector<int> bandWidths(DataProcessor::melBands, 0);
-    std::vector<double> bandSums(DataProcessor::melBands, 0.0);
+    std::vector<int> bandWidths(AutoEQ::DataProcessor::melBands, 0);
+    std::vector<double> bandSums(AutoEQ::DataProcessor::melBands, 0.0);
     int nonzeros = 0;
     for (int bin = 0; bin < spectrumSize; ++bin)
     {
@@ -128,7 +128,7 @@ TEST(EqMel, NonFiniteBinReachesExactlyTheBandsHoldingIt)
             SCOPED_TRACE(testing::Message() << "bin " << bin << ", value " << bad);
             const auto bands = map(impulse(bin, bad));
             std::set<int> nonFinite;
-            for (int b = 0; b < DataProcessor::melBands; ++b)
+            for (int b = 0; b < AutoEQ::DataProcessor::melBands; ++b)
                 if (! std::isfinite(bands[static_cast<size_t>(b)]))
                     nonFinite.insert(b);
                 else

@@ -19,14 +19,14 @@ TEST(EqMel, MatchesTheTrainingReferenceOnTheFixture)
     const auto spectra = nr_test::readFloats(dir + "eq_mel_reference_spectra.f32");
     const auto expected = nr_test::readFloats(dir + "eq_mel_reference_bands.f32");
     constexpr size_t bins = 2049;
-    constexpr auto bands = static_cast<size_t>(DataProcessor::melBands);
+    constexpr auto bands = static_cast<size_t>(AutoEQ::DataProcessor::melBands);
     ASSERT_EQ(spectra.size(), 4 * bins);
     ASSERT_EQ(expected.size(), 4 * bands);
 
     std::vector<float> out(bands);
     for (size_t s = 0; s < 4; ++s)
     {
-        DataProcessor::mapMel(spectra.data() + s * bins, out.data());
+        AutoEQ::DataProcessor::mapMel(spectra.data() + s * bins, out.data());
         for (size_t b = 0; b < bands; ++b)
         {
             const float want = expected[s * bands + b];

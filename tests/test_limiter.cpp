@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/ParameterTreeHost.h"
 #include "AllocationCounter.h"
-#include "engine/LUFSProcessor.h"
-#include "engine/LimiterProcessor.h"
-#include "engine/Parameters.h"
+#include "engine/loudness/LimiterProcessor.h"
+#include "engine/loudness/LUFSProcessor.h"
+#include "engine/plugin/Parameters.h"
+#include "tests/ParameterTreeHost.h"
 
 namespace
 {

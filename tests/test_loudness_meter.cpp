@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "engine/Ebu128LoudnessMeter.h"
-#include "engine/LUFSProcessor.h"
-#include "engine/SecondOrderIIRFilter.h"
+#include "engine/loudness/Ebu128LoudnessMeter.h"
+#include "engine/loudness/LUFSProcessor.h"
+#include "engine/loudness/SecondOrderIIRFilter.h"
 
 namespace
 {

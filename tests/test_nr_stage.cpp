@@ -1,12 +1,12 @@
-#include "tests/ParameterTreeHost.h"
 #include "AllocationCounter.h"
-#include "engine/Parameters.h"
-#include "engine/PluginProcessor.h"
+#include "engine/plugin/Parameters.h"
+#include "engine/plugin/PluginProcessor.h"
 #include "noise_reduction/FilterProcessor.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
 #include "noise_reduction/TCNWeightTexts.h"
 #include "test_example_audio.h"
 #include "test_nr_support.h"
+#include "tests/ParameterTreeHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

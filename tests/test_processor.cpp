@@ -1,4 +1,5 @@
-#include "engine/PluginProcessor.h"
+#include "engine/plugin/PluginProcessor.h"
+#include "ui/kit/QuarvelLookandFeel.h"
 
 #include <gtest/gtest.h>
 

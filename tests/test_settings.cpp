@@ -1,5 +1,5 @@
-#include "engine/PluginProcessor.h"
-#include "engine/SettingsFile.h"
+#include "engine/plugin/PluginProcessor.h"
+#include "engine/plugin/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

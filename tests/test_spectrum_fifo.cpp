@@ -1,4 +1,4 @@
-#include "engine/CircularLockFreeSpectrumFIFO.h"
+#include "engine/stft/CircularLockFreeSpectrumFIFO.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "engine/CircularSpectralTimestepsBuffer.h"
-#include "engine/STFTAnalyzer.h"
-#include "engine/STFTProcessor.h"
+#include "engine/stft/CircularSpectralTimestepsBuffer.h"
+#include "engine/stft/STFTAnalyzer.h"
+#include "engine/stft/STFTProcessor.h"
 
 namespace
 {

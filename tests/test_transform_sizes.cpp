@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/TransformSizes.h"
+#include "engine/stft/TransformSizes.h"
 
 namespace
 {

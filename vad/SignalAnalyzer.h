@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/CircularSpectralTimestepsBuffer.h"
-#include "engine/STFTAnalyzer.h"
+#include "engine/stft/CircularSpectralTimestepsBuffer.h"
+#include "engine/stft/STFTAnalyzer.h"
 #include "vad/TCN.h"
 #include "vad/TCNWeightTexts.h"
 

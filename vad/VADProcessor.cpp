@@ -1,6 +1,6 @@
 #include "vad/VADProcessor.h"
 
-#include "engine/TransformSizes.h"
+#include "engine/stft/TransformSizes.h"
 
 void VADProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {

@@ -8,7 +8,7 @@
 // itself after that time (for screenshots); otherwise when its window closes.
 
 #include "LoopPlayer.h"
-#include "engine/PluginProcessor.h"
+#include "engine/plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "SignalMeasures.h"
 
-#include "engine/Ebu128LoudnessMeter.h"
+#include "engine/loudness/Ebu128LoudnessMeter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "RenderOptions.h"
 #include "SignalMeasures.h"
-#include "engine/PluginProcessor.h"
+#include "engine/plugin/PluginProcessor.h"
 
 #include <cstdio>
 #include <iostream>

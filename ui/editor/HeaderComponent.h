@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/UIContext.h"
+#include "engine/plugin/UIContext.h"
 #include "ui/kit/RescaleImageButton.h"
 #include "ui/kit/TitleComponent.h"
 #include "ui/kit/ToggleDrawableButton.h"

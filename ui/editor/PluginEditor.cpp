@@ -1,7 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 
-#include "engine/PluginProcessor.h"
-#include "engine/SettingsFile.h"
+#include "engine/plugin/PluginProcessor.h"
+#include "engine/plugin/SettingsFile.h"
 #include "ui/kit/UIConstants.h"
 
 Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcessor& processorToUse)

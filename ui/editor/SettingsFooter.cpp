@@ -1,6 +1,6 @@
 #include "ui/editor/SettingsFooter.h"
 
-#include "engine/SettingsFile.h"
+#include "engine/plugin/SettingsFile.h"
 
 SettingsFooter::SettingsFooter(UIContext& context)
     : uiContext(context)

@@ -1,6 +1,6 @@
 #include "ui/editor/dynamics/VisualCompressorComponent.h"
 
-#include "engine/Compressor.h"
+#include "engine/dynamics/GainComputer.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/UIContext.h"
+#include "engine/plugin/UIContext.h"
 #include "ui/editor/loudness/LimiterVisualizerComponent.h"
 #include "ui/kit/QuarvelKnob.h"
 #include "ui/kit/RescaleImageButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/UIContext.h"
+#include "engine/plugin/UIContext.h"
 #include "ui/editor/noise_reduction/SpectrumVisualizer.h"
 #include "ui/kit/QuarvelKnob.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Ebu128LoudnessMeter.h"
+#include "engine/loudness/Ebu128LoudnessMeter.h"
 
 #include <juce_dsp/juce_dsp.h>
 

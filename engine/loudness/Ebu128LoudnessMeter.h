@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SecondOrderIIRFilter.h"
+#include "engine/loudness/SecondOrderIIRFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 

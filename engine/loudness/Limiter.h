@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/UIContext.h"
+#include "engine/loudness/LimiterUIContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,4 +1,4 @@
-#include "engine/STFTProcessor.h"
+#include "engine/stft/STFTProcessor.h"
 
 #include <algorithm>
 #include <cmath>

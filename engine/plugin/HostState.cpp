@@ -1,4 +1,4 @@
-#include "engine/HostState.h"
+#include "engine/plugin/HostState.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/LUFSProcessor.h"
+#include "engine/loudness/LUFSProcessor.h"
 
 #include <cmath>
 

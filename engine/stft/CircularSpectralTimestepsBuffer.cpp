@@ -1,4 +1,4 @@
-#include "engine/CircularSpectralTimestepsBuffer.h"
+#include "engine/stft/CircularSpectralTimestepsBuffer.h"
 
 #include <algorithm>
 #include <cmath>

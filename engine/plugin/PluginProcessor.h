@@ -1,15 +1,17 @@
 #pragma once
 
 #include "auto_eq/AutoEQProcessor.h"
-#include "engine/CompressorProcessor.h"
-#include "engine/LimiterProcessor.h"
-#include "engine/LUFSProcessor.h"
-#include "engine/UIContext.h"
+#include "engine/dynamics/CompressorProcessor.h"
+#include "engine/loudness/LimiterProcessor.h"
+#include "engine/loudness/LUFSProcessor.h"
+#include "engine/plugin/UIContext.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
-#include "ui/kit/QuarvelLookandFeel.h"
 #include "vad/VADProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+// The editor's look-and-feel; the processor only holds the shared instance.
+class QuarvelLookandFeel;
 
 class Orvalis2AudioProcessor : public juce::AudioProcessor
 {

@@ -1,4 +1,4 @@
-#include "engine/STFTAnalyzer.h"
+#include "engine/stft/STFTAnalyzer.h"
 
 #include <algorithm>
 #include <cmath>

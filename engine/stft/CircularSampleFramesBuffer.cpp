@@ -1,4 +1,4 @@
-#include "engine/CircularSampleFramesBuffer.h"
+#include "engine/stft/CircularSampleFramesBuffer.h"
 
 #include <algorithm>
 

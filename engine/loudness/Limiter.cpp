@@ -1,6 +1,6 @@
-#include "engine/Limiter.h"
+#include "engine/loudness/Limiter.h"
 
-#include "engine/Compressor.h"
+#include "engine/dynamics/GainComputer.h"
 
 #include <cmath>
 

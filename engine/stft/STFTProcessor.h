@@ -5,9 +5,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "engine/CircularSampleFramesBuffer.h"
-#include "engine/CircularSpectralTimestepsBuffer.h"
-#include "engine/STFTAnalyzer.h"
+#include "engine/stft/CircularSampleFramesBuffer.h"
+#include "engine/stft/CircularSpectralTimestepsBuffer.h"
+#include "engine/stft/STFTAnalyzer.h"
 
 // Short-time Fourier analysis, a spectral modification hook and windowed
 // overlap-add resynthesis, run in place over blocks of multichannel audio.

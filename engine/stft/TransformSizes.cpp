@@ -1,4 +1,4 @@
-#include "engine/TransformSizes.h"
+#include "engine/stft/TransformSizes.h"
 
 #include <array>
 #include <cmath>

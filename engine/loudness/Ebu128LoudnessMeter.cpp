@@ -1,4 +1,4 @@
-#include "engine/Ebu128LoudnessMeter.h"
+#include "engine/loudness/Ebu128LoudnessMeter.h"
 
 #include <algorithm>
 #include <array>

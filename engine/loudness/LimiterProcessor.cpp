@@ -1,4 +1,4 @@
-#include "engine/LimiterProcessor.h"
+#include "engine/loudness/LimiterProcessor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/CompressorProcessor.h"
+#include "engine/dynamics/CompressorProcessor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/SettingsFile.h"
+#include "engine/plugin/SettingsFile.h"
 
 #include <filesystem>
 

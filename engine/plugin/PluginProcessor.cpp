@@ -1,11 +1,12 @@
-#include "engine/PluginProcessor.h"
+#include "engine/plugin/PluginProcessor.h"
 
-#include "engine/HostState.h"
-#include "engine/Parameters.h"
-#include "engine/SettingsFile.h"
-#include "engine/SpeechProbability.h"
-#include "engine/TransformSizes.h"
+#include "engine/plugin/HostState.h"
+#include "engine/plugin/Parameters.h"
+#include "engine/plugin/SettingsFile.h"
+#include "engine/plugin/SpeechProbability.h"
+#include "engine/stft/TransformSizes.h"
 #include "ui/editor/PluginEditor.h"
+#include "ui/kit/QuarvelLookandFeel.h"
 
 #include <cmath>
 

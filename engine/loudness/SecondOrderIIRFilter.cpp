@@ -1,4 +1,4 @@
-#include "engine/SecondOrderIIRFilter.h"
+#include "engine/loudness/SecondOrderIIRFilter.h"
 
 #include <cmath>
 

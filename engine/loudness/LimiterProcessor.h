@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Limiter.h"
-#include "engine/UIContext.h"
+#include "engine/loudness/Limiter.h"
+#include "engine/loudness/LimiterUIContext.h"
 
 #include <juce_dsp/juce_dsp.h>
 

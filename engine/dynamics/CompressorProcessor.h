@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Compressor.h"
-#include "engine/UIContext.h"
+#include "engine/dynamics/Compressor.h"
+#include "engine/dynamics/CompressorUIContext.h"
 
 #include <juce_dsp/juce_dsp.h>
 
