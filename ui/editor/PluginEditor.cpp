@@ -8,11 +8,13 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
     : juce::AudioProcessorEditor(processorToUse),
       processor(processorToUse),
       noiseReductionModule(processor.getUIContext().noiseReductionContext),
+      compressorModule(processor.getUIContext().compressorContext),
       limiterModule(processor.getUIContext().limiterContext),
       bypassAttachment(*processor.getParameterTree().getParameter("bypass"),
                        [this](float bypass) { setBypassedView(bypass >= 0.5f); })
 {
     addAndMakeVisible(noiseReductionModule);
+    addAndMakeVisible(compressorModule);
     addAndMakeVisible(limiterModule);
     setBypassedView(processor.getParameterTree().getRawParameterValue("bypass")->load() >= 0.5f);
     setSize(defaultWidth, defaultHeight);
@@ -27,12 +29,14 @@ void Orvalis2AudioProcessorEditor::paint(juce::Graphics& g)
 void Orvalis2AudioProcessorEditor::resized()
 {
     noiseReductionModule.setBounds(15, 64, 236, 313);
+    compressorModule.setBounds(269, 64, 236, 313);
     limiterModule.setBounds(777, 64, 236, 313);
 }
 
 void Orvalis2AudioProcessorEditor::setBypassedView(bool bypassed)
 {
     noiseReductionModule.setBypassedView(bypassed);
+    compressorModule.setBypassedView(bypassed);
     limiterModule.setBypassedView(bypassed);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/editor/dynamics/CompressorEditorModule.h"
 #include "ui/editor/loudness/LimiterEditorModule.h"
 #include "ui/editor/noise_reduction/NoiseReductionEditorModule.h"
 
@@ -7,9 +8,10 @@
 
 class Orvalis2AudioProcessor;
 
-// The editor window. It shows the Noise Reduction and Loudness Boost panels,
-// greyed out while the plug-in is bypassed, with the other panels still to
-// come; it applies and remembers the user's scale choice.
+// The editor window. It shows the Noise Reduction, Dynamics Control and
+// Loudness Boost panels, greyed out while the plug-in is bypassed, with the
+// Spectral Correction panel still to come; it applies and remembers the user's
+// scale choice.
 class Orvalis2AudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -28,6 +30,7 @@ private:
 
     Orvalis2AudioProcessor& processor;
     NoiseReductionEditorModule noiseReductionModule;
+    CompressorEditorModule compressorModule;
     LimiterEditorModule limiterModule;
     juce::ParameterAttachment bypassAttachment;
 
