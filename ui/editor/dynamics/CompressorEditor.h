@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "engine/dynamics/CompressorUIContext.h"
 #include "ui/editor/dynamics/CompressorVisualizerComponent.h"
 #include "ui/kit/QuarvelKnob.h"
 #include "ui/kit/RescaleImageButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "engine/dynamics/CompressorUIContext.h"
 #include "ui/editor/frame/ModuleEditor.h"
 
 // The Dynamics Control panel: the module frame, switched by "compression_enabled", around

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "engine/dynamics/CompressorUIContext.h"
 #include "ui/editor/dynamics/VisualCompressorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
