@@ -43,6 +43,14 @@ struct PresentationState
     bool knob, caption, freeze, automatic;
 };
 
+bool showsPresentation(const LimiterEditor& editor, PresentationState expected)
+{
+    return editor.gainKnob.isVisible() == expected.knob && editor.gainKnob.label.isVisible() == expected.knob
+           && editor.automaticModeLabel.isVisible() == expected.caption
+           && editor.freezeButton.isVisible() == expected.freeze
+           && editor.automaticButton.isVisible() == expected.automatic;
+}
+
 void expectPresentation(const LimiterEditor& editor, PresentationState expected)
 {
     EXPECT_EQ(editor.gainKnob.isVisible(), expected.knob);
@@ -169,7 +177,7 @@ TEST_F(PanelFixture, AutomaticModeShowsTheCaptionFreezeButtonAndGainLine)
     EXPECT_EQ(editor->freezeButton.getTooltip(), "Freeze current gain estimate and switch to static mode.");
 
     // The gain line appears with the first tick.
-    pump(120);
+    EXPECT_TRUE(editortest::pumpUntil([&] { return editor->visualizer.gainLabel.getText().isNotEmpty(); }));
     EXPECT_TRUE(editor->visualizer.gainLabel.isVisible());
     EXPECT_EQ(editor->visualizer.gainLabel.getText(), "Current Gain: 2.0dB");
 }
@@ -201,7 +209,9 @@ TEST_F(PanelFixture, FollowsAHostChangeOfTheModeWithinOneTick)
     for (const auto& [value, state] : { std::pair { 0.0f, automaticMode }, std::pair { 1.0f, staticMode } })
     {
         setParameter(host.tree, "loudness_static", value);
-        pump(100);
+        EXPECT_TRUE(editortest::pumpUntil([&] {
+            return showsPresentation(*editor, state) && editor->visualizer.gainLabel.isVisible() == (value < 0.5f);
+        }));
         expectPresentation(*editor, state);
         EXPECT_EQ(editor->visualizer.gainLabel.isVisible(), value < 0.5f);
     }
@@ -246,21 +256,20 @@ TEST_F(PanelFixture, SwitchedOffTheViewFrameDimsAndTheHistoryKeepsMoving)
     EXPECT_EQ(borderPixel(), juce::Colour(0xffb4b4b4));
 
     setParameter(host.tree, "limiter_enabled", 0.0f);
-    pump(100);
-    EXPECT_FALSE(editor.isEnabled());
+    EXPECT_TRUE(editortest::pumpUntil([&] { return ! editor.isEnabled(); }));
     EXPECT_EQ(borderPixel(), juce::Colour(0xff787878));
 
     // A measurement of -8 LUFS (row 29) shows as a grey dot on the right edge.
     context.outputShortTermLoudness = -8.0f;
     context.newLoudnessAvailable = true;
-    pump(100);
-    const auto dot = snapshot(editor.visualizer).getPixelAt(226, 29);
+    const auto dotPixel = [&] { return snapshot(editor.visualizer).getPixelAt(226, 29); };
+    EXPECT_TRUE(editortest::pumpUntil([&] { return dotPixel().getRed() > 0x08; }));
+    const auto dot = dotPixel();
     EXPECT_GT(dot.getRed(), 0x08);
     EXPECT_EQ(dot.getRed(), dot.getBlue());
 
     setParameter(host.tree, "limiter_enabled", 1.0f);
-    pump(100);
-    EXPECT_EQ(borderPixel(), juce::Colour(0xffb4b4b4));
+    EXPECT_TRUE(editortest::pumpUntil([&] { return borderPixel() == juce::Colour(0xffb4b4b4); }));
 }
 
 TEST_F(PanelOnProcessor, FreezingCopiesTheGainOfThatMoment)
@@ -281,14 +290,19 @@ TEST_F(PanelOnProcessor, FreezingCopiesTheGainOfThatMoment)
         EXPECT_GT(std::abs(estimate - previous), 0.5f);
 
         editor.freezeButton.triggerClick();
-        pump(100);
+        EXPECT_TRUE(editortest::pumpUntil([&] {
+            return tree.getRawParameterValue("loudness_static")->load() > 0.5f && showsPresentation(editor, staticMode);
+        }));
         EXPECT_EQ(tree.getRawParameterValue("loudness_static")->load(), 1.0f);
         EXPECT_NEAR(gain(), estimate, 0.05f);
         EXPECT_FLOAT_EQ(static_cast<float>(editor.gainKnob.getValue()), gain());
         expectPresentation(editor, staticMode);
 
         editor.automaticButton.triggerClick();
-        pump(100);
+        EXPECT_TRUE(editortest::pumpUntil([&] {
+            return tree.getRawParameterValue("loudness_static")->load() < 0.5f
+                   && showsPresentation(editor, automaticMode);
+        }));
         EXPECT_EQ(tree.getRawParameterValue("loudness_static")->load(), 0.0f);
         expectPresentation(editor, automaticMode);
         previous = gain();
@@ -299,13 +313,17 @@ TEST_F(PanelOnProcessor, SnapshotsOfBothModesWithTheExampleHistory)
 {
     running.set("loudness_static", 0.0f);
     play(10.0, true);
-    pump(100);
+    EXPECT_TRUE(editortest::pumpUntil([&] {
+        return showsPresentation(content(), automaticMode) && content().visualizer.gainLabel.isVisible();
+    }));
     const auto automatic = onGround();
     EXPECT_TRUE(content().visualizer.gainLabel.isVisible());
     EXPECT_TRUE(content().visualizer.gainLabel.getText().startsWith("Current Gain: "));
 
     content().freezeButton.triggerClick();
-    pump(100);
+    EXPECT_TRUE(editortest::pumpUntil([&] {
+        return showsPresentation(content(), staticMode) && ! content().visualizer.gainLabel.isVisible();
+    }));
     play(2.0, true);
     const auto frozen = onGround();
     EXPECT_FALSE(content().visualizer.gainLabel.isVisible());
