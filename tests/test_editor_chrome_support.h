@@ -44,6 +44,14 @@ inline int storedScaling(UIContext& context)
     return SettingsFile::userSettings(context.userSettings)->getIntValue(SettingsFile::uiScalingKey, -1);
 }
 
+// Times for synthetic mouse events: increasing through the whole test run, a
+// second apart, so that no two clicks count as a double click.
+inline juce::int64 nextEventTime()
+{
+    static juce::int64 time = juce::Time::currentTimeMillis();
+    return time += 1000;
+}
+
 // Puts a top-level component on the (virtual) desktop for the life of the
 // object, so that mouse presses reach it as they reach a host's window.
 class OnDesktop
@@ -63,8 +71,7 @@ public:
         auto* peer = component.getPeer();
         ASSERT_NE(peer, nullptr);
         const auto at = position.toFloat();
-        // Clicks a second apart, so that none counts as a double click.
-        time += 1000;
+        const auto time = nextEventTime();
         for (const int buttons : { int(juce::ModifierKeys::leftButtonModifier), 0 })
             peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(buttons),
                                    juce::MouseInputSource::defaultPressure,
@@ -73,15 +80,5 @@ public:
 
 private:
     juce::Component& component;
-    juce::int64 time = juce::Time::currentTimeMillis();
 };
-
-template <typename ChildType>
-ChildType* findChild(juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* found = dynamic_cast<ChildType*>(child))
-            return found;
-    return nullptr;
-}
 } // namespace chrometest

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using chrometest::findChild;
+using editortest::findChild;
 using editortest::pump;
 
 namespace

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-using chrometest::findChild;
+using editortest::findChild;
 
 namespace
 {

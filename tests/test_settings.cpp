@@ -11,10 +11,12 @@ juce::File settingsFile()
         .getChildFile("Quarvel/Pellavin/Orvalis2.settings");
 }
 
+// Opens an editor, gives it time to apply the stored scale, and saves.
 int openEditorAndSave()
 {
     Orvalis2AudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
     auto& settings = processor.getUIContext().userSettings;
     settings.saveIfNeeded();
     editor.reset();
@@ -46,12 +48,14 @@ TEST(Settings, FirstRunWritesTheDefaultAndAStoredChoiceComesBack)
     EXPECT_EQ(value->getStringAttribute("name"), "ui_scaling");
     EXPECT_EQ(value->getStringAttribute("val"), "2");
 
+    // A stored number naming no choice leaves the scale as it was and is
+    // replaced by 0, the id of no selection.
     const struct
     {
         int stored;
         int expected;
         float scale;
-    } cases[] = { { 3, 3, 1.5f }, { 1, 1, 0.8f }, { 7, 2, 1.0f } };
+    } cases[] = { { 3, 3, 1.5f }, { 1, 1, 0.8f }, { 7, 0, 0.8f } };
     for (const auto& c : cases)
     {
         juce::PropertiesFile file(SettingsFile::makeOptions());

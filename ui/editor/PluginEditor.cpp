@@ -4,47 +4,114 @@
 #include "engine/plugin/SettingsFile.h"
 #include "ui/kit/UIConstants.h"
 
+#include <BinaryData.h>
+
 Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcessor& processorToUse)
     : juce::AudioProcessorEditor(processorToUse),
-      processor(processorToUse),
-      noiseReductionModule(processor.getUIContext().noiseReductionContext),
-      compressorModule(processor.getUIContext().compressorContext),
-      limiterModule(processor.getUIContext().limiterContext),
-      bypassAttachment(*processor.getParameterTree().getParameter("bypass"),
-                       [this](float bypass) { setBypassedView(bypass >= 0.5f); })
+      pluginProcessor(processorToUse),
+      autoEQModule(processorToUse.getUIContext().autoEQContext),
+      noiseReductionModule(processorToUse.getUIContext().noiseReductionContext),
+      compressorModule(processorToUse.getUIContext().compressorContext),
+      limiterModule(processorToUse.getUIContext().limiterContext),
+      header(processorToUse.getUIContext()),
+      bypassAttachment(*processorToUse.getParameterTree().getParameter("bypass"),
+                       [this](float bypass) { setBypassedView(bypass); }),
+      footer(processorToUse.getUIContext())
 {
-    addAndMakeVisible(noiseReductionModule);
-    addAndMakeVisible(compressorModule);
-    addAndMakeVisible(limiterModule);
-    setBypassedView(processor.getParameterTree().getRawParameterValue("bypass")->load() >= 0.5f);
+    for (auto* child : std::initializer_list<juce::Component*> { &autoEQModule, &noiseReductionModule,
+                                                                 &compressorModule, &limiterModule, &header, &footer,
+                                                                 &overlay })
+        addAndMakeVisible(child);
+    overlay.setVisible(false);
+
+    startTimer(timerPeriodMs);
+    header.aboutCallback = [this] { toggleAboutWindow(); };
+    setBypassedView(pluginProcessor.getParameterTree().getRawParameterValue("bypass")->load());
+    backgroundImage = juce::Drawable::createFromImageData(BinaryData::background_jpg,
+                                                          static_cast<size_t>(BinaryData::background_jpgSize));
     setSize(defaultWidth, defaultHeight);
-    applyScaling(SettingsFile::storedUiScaling(processor.getUIContext().userSettings));
+}
+
+// A drag in progress ends first, then an about box still open goes; the
+// members then go in reverse order, the bypass attachment (with any update
+// still pending) before the panels.
+Orvalis2AudioProcessorEditor::~Orvalis2AudioProcessorEditor()
+{
+    releaseMouseDrags();
+    delete aboutWindow.getComponent();
+}
+
+// A control being dragged when the host closes the window would never see the
+// button's release, and the change gesture it began for the host would stay
+// open: it gets the release now.
+void Orvalis2AudioProcessorEditor::releaseMouseDrags()
+{
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        auto* target = source.getComponentUnderMouse();
+        if (! source.isDragging() || target == nullptr || ! isParentOf(target))
+            continue;
+        const juce::MouseEvent release(source, target->getLocalPoint(nullptr, source.getScreenPosition()),
+                                       juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                                       source.getCurrentPressure(), source.getCurrentOrientation(),
+                                       source.getCurrentRotation(), source.getCurrentTilt(true),
+                                       source.getCurrentTilt(false), target, target, juce::Time::getCurrentTime(),
+                                       target->getLocalPoint(nullptr, source.getLastMouseDownPosition()),
+                                       source.getLastMouseDownTime(), source.getNumberOfMultipleClicks(),
+                                       source.hasMovedSignificantlySincePressed());
+        target->mouseUp(release);
+    }
+}
+
+void Orvalis2AudioProcessorEditor::setBypassedView(float bypass)
+{
+    const bool bypassed = bypass >= 0.5f;
+    for (auto* panel : std::initializer_list<ModuleEditor*> { &noiseReductionModule, &compressorModule,
+                                                              &autoEQModule, &limiterModule })
+        panel->setBypassedView(bypassed);
+}
+
+void Orvalis2AudioProcessorEditor::toggleAboutWindow()
+{
+    overlay.toggleAboutWindow();
 }
 
 void Orvalis2AudioProcessorEditor::paint(juce::Graphics& g)
 {
     g.fillAll(config::backgroundColour);
+    if (backgroundImage != nullptr)
+        backgroundImage->draw(g, 0.45f);
+}
+
+bool Orvalis2AudioProcessorEditor::keyPressed(const juce::KeyPress&)
+{
+    return false;
 }
 
 void Orvalis2AudioProcessorEditor::resized()
 {
-    noiseReductionModule.setBounds(15, 64, 236, 313);
-    compressorModule.setBounds(269, 64, 236, 313);
-    limiterModule.setBounds(777, 64, 236, 313);
+    auto area = getLocalBounds();
+    header.setBounds(area.removeFromTop(54));
+    area.removeFromTop(5);
+    footer.setBounds(area.removeFromBottom(18));
+    area.removeFromLeft(6);
+    area.removeFromRight(6);
+    for (auto* panel : std::initializer_list<ModuleEditor*> { &noiseReductionModule, &compressorModule,
+                                                              &autoEQModule, &limiterModule })
+        panel->setBounds(area.removeFromLeft(254).reduced(9, 5));
+    overlay.setBounds(getLocalBounds());
 }
 
-void Orvalis2AudioProcessorEditor::setBypassedView(bool bypassed)
+// The footer has already selected the stored scale; selecting it again once
+// the host has shown the window applies it should the first selection have
+// come too early for the host. The window keeps its size.
+void Orvalis2AudioProcessorEditor::timerCallback()
 {
-    noiseReductionModule.setBypassedView(bypassed);
-    compressorModule.setBypassedView(bypassed);
-    limiterModule.setBypassedView(bypassed);
-}
-
-void Orvalis2AudioProcessorEditor::applyScaling(int choice)
-{
-    if (! SettingsFile::scaleFactorFor(choice))
-        choice = SettingsFile::defaultUiScaling;
-    juce::Desktop::getInstance().setGlobalScaleFactor(*SettingsFile::scaleFactorFor(choice));
-    if (auto* settings = SettingsFile::userSettings(processor.getUIContext().userSettings))
-        settings->setValue(SettingsFile::uiScalingKey, choice);
+    if (scaleRestored)
+        return;
+    footer.scaleBox.setSelectedId(SettingsFile::storedUiScaling(pluginProcessor.getUIContext().userSettings),
+                                  juce::sendNotificationAsync);
+    setSize(defaultWidth, defaultHeight);
+    scaleRestored = true;
+    stopTimer();
 }

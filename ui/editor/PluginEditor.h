@@ -1,38 +1,67 @@
 #pragma once
 
+#include "ui/editor/AboutWindow.h"
+#include "ui/editor/HeaderComponent.h"
+#include "ui/editor/SettingsFooter.h"
 #include "ui/editor/dynamics/CompressorEditorModule.h"
 #include "ui/editor/loudness/LimiterEditorModule.h"
 #include "ui/editor/noise_reduction/NoiseReductionEditorModule.h"
+#include "ui/editor/spectral_correction/AutoEQEditorModule.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+
 class Orvalis2AudioProcessor;
 
-// The editor window. It shows the Noise Reduction, Dynamics Control and
-// Loudness Boost panels, greyed out while the plug-in is bypassed, with the
-// Spectral Correction panel still to come; it applies and remembers the user's
-// scale choice.
-class Orvalis2AudioProcessorEditor : public juce::AudioProcessorEditor
+// The editor window, 1028 x 400 and not resizable: the header, the four module
+// panels side by side in chain order, and the settings footer over the
+// background picture; the about box opens over a veil. It keeps the panels'
+// bypassed view in step with the host's bypass and restores the stored
+// interface scale once after opening.
+class Orvalis2AudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     static constexpr int defaultWidth = 1028;
     static constexpr int defaultHeight = 400;
+    static constexpr int timerPeriodMs = 100;
 
     explicit Orvalis2AudioProcessorEditor(Orvalis2AudioProcessor&);
-    ~Orvalis2AudioProcessorEditor() override = default;
+    ~Orvalis2AudioProcessorEditor() override;
 
     void paint(juce::Graphics&) override;
+    bool keyPressed(const juce::KeyPress&) override;
     void resized() override;
 
-private:
-    void applyScaling(int choice);
-    void setBypassedView(bool bypassed);
+    // Opens the about box, or closes it when it is open.
+    void toggleAboutWindow();
 
-    Orvalis2AudioProcessor& processor;
+private:
+    void timerCallback() override;
+    void setBypassedView(float bypass);
+    void releaseMouseDrags();
+
+    Orvalis2AudioProcessor& pluginProcessor;
+
+public:
+    AutoEQEditorModule autoEQModule;
     NoiseReductionEditorModule noiseReductionModule;
     CompressorEditorModule compressorModule;
     LimiterEditorModule limiterModule;
+    HeaderComponent header;
+    juce::Component::SafePointer<AboutWindow> aboutWindow;
+    OverlayComponent overlay { aboutWindow };
+
+private:
     juce::ParameterAttachment bypassAttachment;
+
+public:
+    SettingsFooter footer;
+    // Null when the picture cannot be decoded; the ground colour then shows.
+    std::unique_ptr<juce::Drawable> backgroundImage;
+
+private:
+    bool scaleRestored = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Orvalis2AudioProcessorEditor)
 };
