@@ -66,6 +66,14 @@ float bandGainFactorForCoefficients(float storedGain) noexcept
     return std::clamp(storedGain, lowestGainFactor, highestGainFactor);
 }
 
+float bandGainFromStoredValue(float storedValue) noexcept
+{
+    if (! std::isfinite(storedValue))
+        return 1.0f;
+    const float factor = storedValue < lowestGainFactor ? std::pow(10.0f, storedValue / 20.0f) : storedValue;
+    return bandGainFactorForCoefficients(factor);
+}
+
 BandCoefficients designBandCoefficients(const FilterBand& band, double sampleRate) noexcept
 {
     const double frequency = std::isfinite(band.frequency)

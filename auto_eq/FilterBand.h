@@ -34,6 +34,14 @@ struct FilterBand
 // finite. A factor of 0 or below would give no valid shelf or peak.
 float bandGainFactorForCoefficients(float storedGain) noexcept;
 
+// The gain factor a stored band-gain parameter value stands for. The static
+// write-back stores factors, which are never below the lowest the range holds
+// (-15 dB, about 0.178); a smaller value is in decibels, as a fresh instance
+// (default 0) or an older project holds it: 0 reads as 1, -6 as 0.5. The
+// factor is limited to the range like bandGainFactorForCoefficients does; a
+// value that is not finite reads as 1.
+float bandGainFromStoredValue(float storedValue) noexcept;
+
 // Designs the band's biquad at the sample rate (the usual second-order
 // high-pass, shelf and peak formulas; a shelf's or peak's gain factor enters
 // as the square root, as amplitude). The frequency is kept between 2 Hz and

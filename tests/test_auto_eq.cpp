@@ -119,6 +119,28 @@ TEST(EqCoefficients, GainFactorIsLimitedToTheDisplayRangeAndNonFiniteIsUnity)
         EXPECT_NEAR(bandGainFactorForCoefficients(stored), used, 1e-6f) << stored;
 }
 
+TEST(EqCoefficients, AStoredBandGainBelowTheLowestFactorIsDecibelsFromThereUpAFactor)
+{
+    const struct
+    {
+        float stored, factor;
+    } cases[] = {
+        { 0.0f, 1.0f },        // a fresh instance's default
+        { 1e-7f, 1.0f },       // a hair above it
+        { -6.0f, dB(-6.0f) },  // about 0.5
+        { -15.0f, dB(-15.0f) }, // the floor
+        { -20.0f, dB(-15.0f) }, // below the range: limited to the floor
+        { 0.18f, 0.18f },      // the smallest factor the write-back stores at its step
+        { 0.63f, 0.63f },
+        { 1.778f, 1.778f },
+        { 3.0f, dB(5.0f) },    // above the range: limited to the top
+        { notANumber, 1.0f },
+        { infinity, 1.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(bandGainFromStoredValue(c.stored), c.factor, 1e-6f) << c.stored;
+}
+
 TEST(EqCoefficients, EveryDesignIsStableWhateverItsValues)
 {
     for (const int type : { FilterBand::highPass, FilterBand::lowShelf, FilterBand::peak, FilterBand::highShelf })
