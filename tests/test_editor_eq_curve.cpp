@@ -4,6 +4,7 @@
 
 #include "test_auto_eq_support.h"
 #include "test_editor_eq_support.h"
+#include "test_editor_support.h"
 #include "ui/editor/spectral_correction/GainCurveComponent.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,9 @@ const FilterBand lowShelf { "", {}, FilterBand::lowShelf, 180.0f, 0.7f, 0.5f, tr
 const FilterBand peak { "", {}, FilterBand::peak, 1200.0f, 2.0f, 1.6f, true };
 const FilterBand highShelf { "", {}, FilterBand::highShelf, 6000.0f, 0.8f, 0.4f, true };
 
-struct CurveFixture : ::testing::Test, eqview::LookAndFeelFixture
+struct EqCurveView : editortest::EditorTest
 {
-    CurveFixture() { curve.setSize(width, height); }
+    EqCurveView() { curve.setSize(width, height); }
 
     std::array<BandCoefficients, 4> publishAll(double sampleRate)
     {
@@ -52,7 +53,7 @@ struct CurveFixture : ::testing::Test, eqview::LookAndFeelFixture
 double gridFrequency(double x) { return 50.0 * std::pow(2.0, 8.6 * x / width); }
 } // namespace
 
-TEST_F(CurveFixture, GridHas530PointsOneTwoAndFourPerPixelAcrossTheThirds)
+TEST_F(EqCurveView, GridHas530PointsOneTwoAndFourPerPixelAcrossTheThirds)
 {
     const auto& grid = curve.getFrequencyGrid();
     ASSERT_EQ(grid.size(), 530u);
@@ -64,7 +65,7 @@ TEST_F(CurveFixture, GridHas530PointsOneTwoAndFourPerPixelAcrossTheThirds)
     EXPECT_NEAR(grid.back(), 19275.0, 1.0);
 }
 
-TEST_F(CurveFixture, CombinedResponseIsTheProductOfTheBandsAtThePluginsRate)
+TEST_F(EqCurveView, CombinedResponseIsTheProductOfTheBandsAtThePluginsRate)
 {
     for (const double rate : { 48000.0, 44100.0 })
     {
@@ -91,7 +92,7 @@ TEST_F(CurveFixture, CombinedResponseIsTheProductOfTheBandsAtThePluginsRate)
     }
 }
 
-TEST_F(CurveFixture, AFlatResponseKeepsOnlyTheEndsAndWhereTheGridStepChanges)
+TEST_F(EqCurveView, AFlatResponseKeepsOnlyTheEndsAndWhereTheGridStepChanges)
 {
     // Every band still the identity the context starts with.
     curve.updateCurve();
@@ -107,7 +108,7 @@ TEST_F(CurveFixture, AFlatResponseKeepsOnlyTheEndsAndWhereTheGridStepChanges)
     EXPECT_FLOAT_EQ(curve.getLowestGain(), 1.0f);
 }
 
-TEST_F(CurveFixture, AShapedResponseKeepsItsExtremesAndStaysWithinAPixelOfEveryGridPoint)
+TEST_F(EqCurveView, AShapedResponseKeepsItsExtremesAndStaysWithinAPixelOfEveryGridPoint)
 {
     publishAll(48000.0);
     curve.updateCurve();
@@ -132,9 +133,9 @@ TEST_F(CurveFixture, AShapedResponseKeepsItsExtremesAndStaysWithinAPixelOfEveryG
     }
 }
 
-TEST_F(CurveFixture, GridLinesAt0Minus6AndMinus12dBOnlyInsideTheMargins)
+TEST_F(EqCurveView, GridLinesAt0Minus6AndMinus12dBOnlyInsideTheMargins)
 {
-    const auto image = uitest::render(curve);
+    const auto image = editortest::snapshot(curve);
     const int column = 150;
     std::vector<int> greyRows;
     for (int y = 24; y < height; ++y) // below the frequency labels
@@ -147,7 +148,7 @@ TEST_F(CurveFixture, GridLinesAt0Minus6AndMinus12dBOnlyInsideTheMargins)
     EXPECT_EQ(greyRows, (std::vector<int> { 47, 48, 104, 105, 162, 163 }));
 }
 
-TEST(GainCurve, FrequencyLabelTexts)
+TEST(EqCurveLabels, FrequencyLabelTexts)
 {
     const std::pair<float, const char*> cases[] = {
         { 100.0f, "100Hz" }, { 300.0f, "300Hz" },   { 999.6f, "1000Hz" },
@@ -157,7 +158,7 @@ TEST(GainCurve, FrequencyLabelTexts)
         EXPECT_EQ(GainCurveComponent::getFreqString(frequency), juce::String(text)) << frequency;
 }
 
-TEST_F(CurveFixture, BandsAreEvaluatedOnceAtTheTickHoweverOftenTheyChangedBefore)
+TEST_F(EqCurveView, BandsAreEvaluatedOnceAtTheTickHoweverOftenTheyChangedBefore)
 {
     publishAll(48000.0);
     curve.updateCurve();
@@ -183,7 +184,7 @@ TEST_F(CurveFixture, BandsAreEvaluatedOnceAtTheTickHoweverOftenTheyChangedBefore
     EXPECT_EQ(curve.getBandEvaluationCount(), first + 1);
 }
 
-TEST_F(CurveFixture, ANewViewEvaluatesEveryBandEvenIfAnEarlierViewTookTheChanges)
+TEST_F(EqCurveView, ANewViewEvaluatesEveryBandEvenIfAnEarlierViewTookTheChanges)
 {
     publishAll(48000.0);
     curve.updateCurve();
@@ -196,7 +197,7 @@ TEST_F(CurveFixture, ANewViewEvaluatesEveryBandEvenIfAnEarlierViewTookTheChanges
     EXPECT_EQ(reopened.getCombinedMagnitude(), curve.getCombinedMagnitude());
 }
 
-TEST_F(CurveFixture, DisplayResetFlattensTheCurveInAutomaticModeOnly)
+TEST_F(EqCurveView, DisplayResetFlattensTheCurveInAutomaticModeOnly)
 {
     publishAll(48000.0);
     curve.updateCurve();
@@ -230,7 +231,7 @@ TEST_F(CurveFixture, DisplayResetFlattensTheCurveInAutomaticModeOnly)
     EXPECT_EQ(curve.getFillPath(), shapedFill);
 }
 
-TEST_F(CurveFixture, GainsWithoutADecibelValueMapToTheBottomEdgeAndFrequenciesToTheLeftEdge)
+TEST_F(EqCurveView, GainsWithoutADecibelValueMapToTheBottomEdgeAndFrequenciesToTheLeftEdge)
 {
     for (const float gain : { 0.0f, -0.5f, notANumber, infinity, -infinity })
         EXPECT_EQ(curve.yOfGain(gain), static_cast<float>(height)) << gain;
@@ -242,7 +243,7 @@ TEST_F(CurveFixture, GainsWithoutADecibelValueMapToTheBottomEdgeAndFrequenciesTo
     EXPECT_FLOAT_EQ(curve.xOfFrequency(50.0f * std::pow(2.0f, 8.6f)), static_cast<float>(width));
 }
 
-TEST_F(CurveFixture, ABandThatSilencesOrIsNotFiniteDrawsAtTheBottomEdge)
+TEST_F(EqCurveView, ABandThatSilencesOrIsNotFiniteDrawsAtTheBottomEdge)
 {
     const struct
     {
@@ -262,7 +263,7 @@ TEST_F(CurveFixture, ABandThatSilencesOrIsNotFiniteDrawsAtTheBottomEdge)
         EXPECT_TRUE(std::isfinite(bounds.getX()) && std::isfinite(bounds.getBottom()));
         for (const auto& point : lineEnds(curve.getFillPath()))
             ASSERT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
-        const auto image = uitest::render(curve); // paints without a fault
+        const auto image = editortest::snapshot(curve); // paints without a fault
         EXPECT_EQ(image.getWidth(), width);
     }
     // The all-zero band puts the whole curve on the bottom edge.

@@ -4,6 +4,7 @@
 
 #include "test_auto_eq_support.h"
 #include "test_editor_eq_support.h"
+#include "test_editor_support.h"
 #include "ui/editor/spectral_correction/VisualBandControl.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +43,9 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     int ended = 0;
 };
 
-struct HandlesFixture : ::testing::Test, eqview::LookAndFeelFixture
+struct EqBandHandles : editortest::EditorTest
 {
-    HandlesFixture()
+    EqBandHandles()
     {
         module.processor->prepare({ 48000.0, 64, 2 });
         module.host.set("eq_static", 1.0f);
@@ -74,7 +75,7 @@ struct HandlesFixture : ::testing::Test, eqview::LookAndFeelFixture
 };
 } // namespace
 
-TEST_F(HandlesFixture, HandlesSitOnTheirBandsFrequencyAndStoredGain)
+TEST_F(EqBandHandles, HandlesSitOnTheirBandsFrequencyAndStoredGain)
 {
     const struct
     {
@@ -106,7 +107,7 @@ TEST_F(HandlesFixture, HandlesSitOnTheirBandsFrequencyAndStoredGain)
     }
 }
 
-TEST_F(HandlesFixture, IconsFitTheMiddleEightPixelsOfTheirHandle)
+TEST_F(EqBandHandles, IconsFitTheMiddleEightPixelsOfTheirHandle)
 {
     layer.resized();
     for (int band = 0; band < 4; ++band)
@@ -129,7 +130,7 @@ TEST_F(HandlesFixture, IconsFitTheMiddleEightPixelsOfTheirHandle)
     }
 }
 
-TEST_F(HandlesFixture, ADragWritesFrequencyAndGainInsideTheClampsAndTheHandleFollows)
+TEST_F(EqBandHandles, ADragWritesFrequencyAndGainInsideTheClampsAndTheHandleFollows)
 {
     const struct
     {
@@ -165,7 +166,7 @@ TEST_F(HandlesFixture, ADragWritesFrequencyAndGainInsideTheClampsAndTheHandleFol
     EXPECT_EQ(gestures.ended, 6);
 }
 
-TEST_F(HandlesFixture, TheDragCoversAbout13Point4dBDownTo4Point5dBUpAtHeight192)
+TEST_F(EqBandHandles, TheDragCoversAbout13Point4dBDownTo4Point5dBUpAtHeight192)
 {
     press(3);
     dragTo(3, { 190.0f, 0.0f });
@@ -177,7 +178,7 @@ TEST_F(HandlesFixture, TheDragCoversAbout13Point4dBDownTo4Point5dBUpAtHeight192)
     EXPECT_NEAR(bottom, -13.44f, 0.3f); // the stored factor's step is coarse down there
 }
 
-TEST_F(HandlesFixture, TheWheelChangesTheSelectedBandsQWithinItsLimits)
+TEST_F(EqBandHandles, TheWheelChangesTheSelectedBandsQWithinItsLimits)
 {
     const struct
     {
@@ -209,11 +210,11 @@ TEST_F(HandlesFixture, TheWheelChangesTheSelectedBandsQWithinItsLimits)
     }
 }
 
-TEST_F(HandlesFixture, PressingSelectsWithAGreyFillAndARedRingUntilReleaseAClickAsideClears)
+TEST_F(EqBandHandles, PressingSelectsWithAGreyFillAndARedRingUntilReleaseAClickAsideClears)
 {
     layer.resized();
     const auto colours = [&](int band) {
-        const auto image = uitest::render(layer);
+        const auto image = editortest::snapshot(layer);
         const auto origin = handle(band).getPosition();
         return std::pair { eqview::argb(image, origin.x + 5, origin.y + 11),   // fill, beside the icon
                            eqview::argb(image, origin.x + 11, origin.y + 2) }; // ring, top
@@ -235,7 +236,7 @@ TEST_F(HandlesFixture, PressingSelectsWithAGreyFillAndARedRingUntilReleaseAClick
     EXPECT_EQ(colours(2).second, 0xff2f4f4fu);
 }
 
-TEST_F(HandlesFixture, TheLowCutHandleIsNeverShownAndTakesNoInput)
+TEST_F(EqBandHandles, TheLowCutHandleIsNeverShownAndTakesNoInput)
 {
     ASSERT_EQ(layer.getNumControls(), 4);
     EXPECT_EQ(layer.getNumChildComponents(), 3);
@@ -255,7 +256,7 @@ TEST_F(HandlesFixture, TheLowCutHandleIsNeverShownAndTakesNoInput)
     EXPECT_EQ(handle(0).getBounds(), juce::Rectangle<int>(-11, height - 11, 22, 22));
 }
 
-TEST_F(HandlesFixture, HandlesAreReplacedAfterBandChangesOnlyWhileTheLayerIsVisible)
+TEST_F(EqBandHandles, HandlesAreReplacedAfterBandChangesOnlyWhileTheLayerIsVisible)
 {
     layer.resized();
     module.context.bandValuesChanged = false;
@@ -278,7 +279,7 @@ TEST_F(HandlesFixture, HandlesAreReplacedAfterBandChangesOnlyWhileTheLayerIsVisi
     EXPECT_NEAR(centreInLayer(1).x, xOf(300.0f), 1.0f);
 }
 
-TEST_F(HandlesFixture, GesturesBegunByAPressEndWhenTheHandleIsDisabledMidDrag)
+TEST_F(EqBandHandles, GesturesBegunByAPressEndWhenTheHandleIsDisabledMidDrag)
 {
     GestureCounter gestures { &parameter("eq_band1_freq"), &parameter("eq_band1_gain") };
     press(1);
@@ -302,7 +303,7 @@ TEST_F(HandlesFixture, GesturesBegunByAPressEndWhenTheHandleIsDisabledMidDrag)
     EXPECT_FALSE(handle(1).isPressed());
 }
 
-TEST_F(HandlesFixture, AHandleDestroyedMidDragEndsItsGestures)
+TEST_F(EqBandHandles, AHandleDestroyedMidDragEndsItsGestures)
 {
     GestureCounter gestures { &parameter("eq_band3_freq"), &parameter("eq_band3_gain") };
     {

@@ -3,11 +3,11 @@
 // freeze of an estimate the real processor made from the example recording,
 // with PNG snapshots of both modes.
 
-#include "engine/plugin/PluginProcessor.h"
 #include "test_auto_eq_support.h"
 #include "test_editor_eq_support.h"
-#include "test_example_audio.h"
+#include "test_editor_support.h"
 #include "ui/editor/spectral_correction/AutoEQEditor.h"
+#include "ui/editor/spectral_correction/AutoEQEditorModule.h"
 #include "ui/editor/spectral_correction/VisualBandControl.h"
 #include "ui/kit/UIConstants.h"
 
@@ -29,9 +29,9 @@ bool shown(const juce::Component& component, const juce::Component& panel)
     return true;
 }
 
-struct PanelFixture : ::testing::Test, eqview::LookAndFeelFixture
+struct SpectralCorrectionPanel : editortest::EditorTest
 {
-    PanelFixture()
+    SpectralCorrectionPanel()
     {
         module.processor->prepare({ 48000.0, 64, 2 });
         editor.setSize(panelWidth, panelHeight);
@@ -41,34 +41,27 @@ struct PanelFixture : ::testing::Test, eqview::LookAndFeelFixture
     AutoEQEditor editor { module.context };
 };
 
-// A processor that has heard the example recording in automatic mode, so the
-// equaliser holds an estimate, with the panel on its context.
-struct EstimatingPanel : eqview::LookAndFeelFixture
+// The panel in its frame on a processor that has heard the whole example
+// recording in automatic mode, so the equaliser holds an estimate.
+struct SpectralCorrectionPanelOnProcessor : editortest::EditorTest
 {
-    EstimatingPanel()
+    SpectralCorrectionPanelOnProcessor()
     {
-        auto example = example_audio::read();
-        processor.setBusesLayout({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } });
-        processor.prepareToPlay(example.sampleRate, 512);
-        juce::MidiBuffer midi;
-        auto& signal = example.samples;
-        for (int start = 0; start < signal.getNumSamples(); start += 512)
-        {
-            juce::AudioBuffer<float> view(signal.getArrayOfWritePointers(), 1, start,
-                                          std::min(512, signal.getNumSamples() - start));
-            processor.processBlock(view, midi);
-        }
-        editor = std::make_unique<AutoEQEditor>(context());
-        editor->setSize(panelWidth, panelHeight);
-        editor->timerCallback();
+        running.prepare();
+        running.feedSeconds(13.2);
+        panel.setSize(panelWidth, 313);
+        content().timerCallback();
     }
 
-    AutoEQUIContext& context() { return processor.getUIContext().autoEQContext; }
-    const ParametricEQ& eq() { return processor.getAutoEQProcessor().getParametricEQ(); }
-    float value(const char* id) { return processor.getParameterTree().getRawParameterValue(id)->load(); }
+    AutoEQEditor& content() { return *dynamic_cast<AutoEQEditor*>(panel.content.get()); }
+    const ParametricEQ& eq() { return running.processor.getAutoEQProcessor().getParametricEQ(); }
+    float value(const char* id) { return running.tree().getRawParameterValue(id)->load(); }
 
-    Orvalis2AudioProcessor processor;
-    std::unique_ptr<AutoEQEditor> editor;
+    // The panel over the editor's ground, as a person sees it.
+    juce::Image onGround() { return editortest::onEditorGround(editortest::snapshot(panel)); }
+
+    editortest::RunningProcessor running;
+    AutoEQEditorModule panel { running.context().autoEQContext };
 };
 
 // Rows of the column (between the given rows) whose pixel is the colour.
@@ -82,7 +75,7 @@ std::vector<int> rowsOfColour(const juce::Image& image, int x, int top, int bott
 }
 } // namespace
 
-TEST_F(PanelFixture, LayoutKeepsControlSizesHoweverLittleRoomIsLeftBelowTheDisplay)
+TEST_F(SpectralCorrectionPanel, LayoutKeepsControlSizesHoweverLittleRoomIsLeftBelowTheDisplay)
 {
     const struct
     {
@@ -107,7 +100,7 @@ TEST_F(PanelFixture, LayoutKeepsControlSizesHoweverLittleRoomIsLeftBelowTheDispl
     }
 }
 
-TEST_F(PanelFixture, EachModeShowsItsControlsAndAnOutsideChangeShowsAtTheNextTick)
+TEST_F(SpectralCorrectionPanel, EachModeShowsItsControlsAndAnOutsideChangeShowsAtTheNextTick)
 {
     const auto expectMode = [&](bool isStatic) {
         EXPECT_EQ(shown(editor.visualizer.bandHandles, editor), isStatic);
@@ -133,7 +126,7 @@ TEST_F(PanelFixture, EachModeShowsItsControlsAndAnOutsideChangeShowsAtTheNextTic
     expectMode(false);
 }
 
-TEST_F(PanelFixture, TheModeButtonsSetEqStaticWithoutAGesture)
+TEST_F(SpectralCorrectionPanel, TheModeButtonsSetEqStaticWithoutAGesture)
 {
     struct : juce::AudioProcessorParameter::Listener
     {
@@ -152,7 +145,7 @@ TEST_F(PanelFixture, TheModeButtonsSetEqStaticWithoutAGesture)
     EXPECT_EQ(listener.gestures, 0);
 }
 
-TEST_F(PanelFixture, TheMakeUpKnobShowsEqMakeupWithItsCaptionAbove)
+TEST_F(SpectralCorrectionPanel, TheMakeUpKnobShowsEqMakeupWithItsCaptionAbove)
 {
     EXPECT_EQ(editor.makeUpKnob.getComponentID(), "eq_makeup");
     EXPECT_EQ(editor.makeUpKnob.label.getText(), "Make-Up");
@@ -167,19 +160,19 @@ TEST_F(PanelFixture, TheMakeUpKnobShowsEqMakeupWithItsCaptionAbove)
     EXPECT_FLOAT_EQ(module.host.tree.getRawParameterValue("eq_makeup")->load(), 7.25f);
 }
 
-TEST_F(PanelFixture, ADisabledPanelGreysTheBorderCurveAndHandles)
+TEST_F(SpectralCorrectionPanel, ADisabledPanelGreysTheBorderCurveAndHandles)
 {
     module.host.set("eq_static", 1.0f);
     editor.timerCallback();
 
     const auto border = [&](const juce::Image& image) { return eqview::argb(image, 4 + 114, 4); };
-    const auto enabled = uitest::render(editor);
+    const auto enabled = editortest::snapshot(editor);
     EXPECT_EQ(border(enabled), 0xffb4b4b4u);
     // The flat curve of the unity bands on the 0 dB line (y 48 in the display).
     EXPECT_FALSE(rowsOfColour(enabled, 4 + 20, 4, 200, 0xff00ffff).empty());
 
     editor.setEnabled(false);
-    const auto disabled = uitest::render(editor);
+    const auto disabled = editortest::snapshot(editor);
     EXPECT_EQ(border(disabled), 0xff787878u);
     EXPECT_TRUE(rowsOfColour(disabled, 4 + 20, 4, 200, 0xff00ffff).empty());
     EXPECT_FALSE(rowsOfColour(disabled, 4 + 20, 4, 200, 0xff646464).empty());
@@ -187,15 +180,14 @@ TEST_F(PanelFixture, ADisabledPanelGreysTheBorderCurveAndHandles)
     EXPECT_EQ(eqview::argb(disabled, ring.x, ring.y), 0xff2f4f4fu);
 }
 
-TEST(SpectralCorrectionPanel, FreezeWritesTheProcessorsEstimateIntoTheTenParameters)
+TEST_F(SpectralCorrectionPanelOnProcessor, FreezeWritesTheProcessorsEstimateIntoTheTenParameters)
 {
-    EstimatingPanel panel;
-    const auto& eq = panel.eq();
+    const auto& eq = this->eq();
     ASSERT_NE(eq.getBand(2).frequency, 800.0f) << "no estimate arrived";
 
     // What each parameter holds when the estimate is written: within its range, on its step.
-    auto& tree = panel.processor.getParameterTree();
-    const auto held = [&](const juce::String& id, float written) {
+    auto& tree = running.tree();
+    const auto heldAfterWriting = [&](const juce::String& id, float written) {
         auto* parameter = tree.getParameter(id);
         return parameter->convertFrom0to1(parameter->convertTo0to1(written));
     };
@@ -203,42 +195,43 @@ TEST(SpectralCorrectionPanel, FreezeWritesTheProcessorsEstimateIntoTheTenParamet
     for (int band = 1; band <= 3; ++band)
     {
         const auto prefix = "eq_band" + juce::String(band);
-        expected.emplace_back(prefix + "_freq", held(prefix + "_freq", eq.getBand(band).frequency));
-        expected.emplace_back(prefix + "_quality", held(prefix + "_quality", eq.getBand(band).quality));
-        expected.emplace_back(prefix + "_gain", held(prefix + "_gain", eq.getBand(band).gain));
+        expected.emplace_back(prefix + "_freq", heldAfterWriting(prefix + "_freq", eq.getBand(band).frequency));
+        expected.emplace_back(prefix + "_quality", heldAfterWriting(prefix + "_quality", eq.getBand(band).quality));
+        expected.emplace_back(prefix + "_gain", heldAfterWriting(prefix + "_gain", eq.getBand(band).gain));
     }
-    expected.emplace_back("eq_makeup", held("eq_makeup", juce::Decibels::gainToDecibels(eq.getMakeupGain().getGainLinear())));
+    expected.emplace_back("eq_makeup", heldAfterWriting("eq_makeup", juce::Decibels::gainToDecibels(eq.getMakeupGain().getGainLinear())));
 
-    panel.editor->freezeButton.onClick();
-    EXPECT_EQ(panel.value("eq_static"), 1.0f);
-    for (const auto& [id, value] : expected)
-        EXPECT_FLOAT_EQ(panel.value(id.toRawUTF8()), value) << id;
+    content().freezeButton.onClick();
+    EXPECT_EQ(value("eq_static"), 1.0f);
+    for (const auto& [id, held] : expected)
+        EXPECT_FLOAT_EQ(value(id.toRawUTF8()), held) << id;
 
     // The next tick shows the frozen values: the knob and the handles.
-    panel.editor->timerCallback();
-    EXPECT_NEAR(panel.editor->makeUpKnob.getValue(), panel.value("eq_makeup"), 1e-6);
-    auto& layer = panel.editor->visualizer.bandHandles;
+    content().timerCallback();
+    EXPECT_NEAR(content().makeUpKnob.getValue(), value("eq_makeup"), 1e-6);
+    auto& layer = content().visualizer.bandHandles;
     for (int band = 1; band <= 3; ++band)
     {
         const auto prefix = "eq_band" + juce::String(band);
         const auto centre = layer.getControl(band).getBounds().getCentre();
-        EXPECT_EQ(centre.x, static_cast<int>(layer.xOfFrequency(panel.value((prefix + "_freq").toRawUTF8())))) << band;
-        EXPECT_EQ(centre.y, static_cast<int>(layer.yOfGain(panel.value((prefix + "_gain").toRawUTF8())))) << band;
+        EXPECT_EQ(centre.x, static_cast<int>(layer.xOfFrequency(value((prefix + "_freq").toRawUTF8())))) << band;
+        EXPECT_EQ(centre.y, static_cast<int>(layer.yOfGain(value((prefix + "_gain").toRawUTF8())))) << band;
     }
 }
 
-TEST(SpectralCorrectionPanel, SnapshotsOfBothModesWithTheExamplesEstimate)
+TEST_F(SpectralCorrectionPanelOnProcessor, SnapshotsOfBothModesWithTheExamplesEstimate)
 {
-    EstimatingPanel panel;
-    auto& editor = *panel.editor;
-    auto& layer = editor.visualizer.bandHandles;
+    EXPECT_EQ(panel.titleLabel.getText(), "Spectral Correction");
+    auto& layer = content().visualizer.bandHandles;
+    // The display's area in the panel: below the 40-pixel header, inset by 4.
+    const juce::Rectangle<int> display(4, 44, 228, 192);
 
-    const auto automatic = uitest::render(editor);
-    eqview::saveSnapshot("spectral_correction_automatic", automatic);
+    const auto automatic = onGround();
+    editortest::savePNG(automatic, "spectral_correction_automatic");
     // The estimated curve is drawn; no handle is.
     int curvePixels = 0, ringPixels = 0;
-    for (int y = 4; y < 196; ++y)
-        for (int x = 4; x < 232; ++x)
+    for (int y = display.getY(); y < display.getBottom(); ++y)
+        for (int x = display.getX(); x < display.getRight(); ++x)
         {
             curvePixels += eqview::argb(automatic, x, y) == 0xff00ffffu;
             ringPixels += eqview::argb(automatic, x, y) == 0xffffa500u;
@@ -246,14 +239,14 @@ TEST(SpectralCorrectionPanel, SnapshotsOfBothModesWithTheExamplesEstimate)
     EXPECT_GT(curvePixels, 228);
     EXPECT_EQ(ringPixels, 0);
 
-    editor.freezeButton.onClick();
-    editor.timerCallback();
-    const auto frozen = uitest::render(editor);
-    eqview::saveSnapshot("spectral_correction_static", frozen);
+    content().freezeButton.onClick();
+    content().timerCallback();
+    const auto frozen = onGround();
+    editortest::savePNG(frozen, "spectral_correction_static");
     for (int band = 1; band <= 3; ++band)
     {
-        const auto ring = layer.getControl(band).getBounds().getPosition() + juce::Point(4 + 11, 4 + 2);
-        if (juce::Rectangle<int>(4, 4, 228, 192).contains(ring))
+        const auto ring = display.getPosition() + layer.getControl(band).getBounds().getPosition() + juce::Point(11, 2);
+        if (display.contains(ring))
         {
             EXPECT_EQ(eqview::argb(frozen, ring.x, ring.y), 0xffffa500u) << band;
         }

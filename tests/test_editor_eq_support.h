@@ -1,25 +1,16 @@
 #pragma once
 
-// Helpers of the Spectral Correction panel's tests: the default look-and-feel
-// with a fresh typeface cache, mouse events, band publication and PNG
-// snapshots kept next to the test binary.
+// Helpers of the equaliser display's tests: mouse events, band publication
+// and pixel colours. Free of the processor, so that the thread-safety build
+// can use them.
 
 #include "auto_eq/FilterBand.h"
 #include "engine/plugin/UIContext.h"
-#include "test_ui_support.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace eqview
 {
-struct LookAndFeelFixture
-{
-    LookAndFeelFixture() { juce::Typeface::clearTypefaceCache(); }
-    ~LookAndFeelFixture() { juce::Typeface::clearTypefaceCache(); }
-
-    uitest::ScopedDefaultLookAndFeel lookAndFeel;
-};
-
 // A mouse event at a point of the component (in its coordinates).
 inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position, bool dragged = false)
 {
@@ -40,17 +31,4 @@ inline BandCoefficients publish(AutoEQUIContext& context, int index, const Filte
 // The colour of a pixel, with its alpha.
 inline juce::uint32 argb(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y).getARGB(); }
 
-// Saves the image as editor-snapshots/<name>.png next to the test binary.
-inline juce::File saveSnapshot(const juce::String& name, const juce::Image& image)
-{
-    const auto dir = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                         .getParentDirectory()
-                         .getChildFile("editor-snapshots");
-    dir.createDirectory();
-    auto file = dir.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-    return file;
-}
 } // namespace eqview

@@ -1,13 +1,15 @@
 #include "ui/editor/spectral_correction/AutoEQEditor.h"
 
+#include "ui/editor/common/PanelControls.h"
 #include "ui/kit/UIConstants.h"
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr const char* staticParameter = "eq_static";
-constexpr const char* makeupParameter = "eq_makeup";
 
 constexpr int displayStripHeight = 200;
 constexpr int displayInset = 4;
@@ -19,19 +21,6 @@ constexpr int buttonSize = 40;
 constexpr int buttonAreaWidth = 80;
 constexpr int buttonLeftShift = 12;
 constexpr int controlsBottomMargin = 10;
-
-// Gives the button the icon in three colours: normal, mouse over, pressed.
-void setIcon(juce::RescaleImageButton& button, const char* svg, int svgSize)
-{
-    const juce::Colour colours[] = { juce::Colour(0xffb4b4b4), juce::Colour(0xff00ffff), juce::Colour(0xffffffff) };
-    std::unique_ptr<juce::Drawable> states[3];
-    for (size_t i = 0; i < 3; ++i)
-    {
-        states[i] = juce::Drawable::createFromImageData(svg, static_cast<size_t>(svgSize));
-        states[i]->replaceColour(juce::Colours::black, colours[i]);
-    }
-    button.setDrawables(states[0].get(), states[1].get(), states[2].get());
-}
 } // namespace
 
 AutoEQEditor::AutoEQEditor(AutoEQUIContext& contextToUse) : visualizer(contextToUse), context(contextToUse)
@@ -40,29 +29,19 @@ AutoEQEditor::AutoEQEditor(AutoEQUIContext& contextToUse) : visualizer(contextTo
     auto& tree = *context.valueTreeState;
     staticValue = tree.getRawParameterValue(staticParameter);
 
-    makeUpKnob.label.setText("Make-Up", juce::dontSendNotification);
-    makeUpKnob.setLookAndFeel(&makeUpKnob.knobLookAndFeel);
-    makeUpKnob.label.attachToComponent(&makeUpKnob, false);
-    makeUpKnob.setFontSize(13);
-    makeUpKnob.label.setColour(juce::Label::textColourId, AutoEQConfig::defaultFontColour);
-    makeUpKnob.setTextValueSuffix("dB");
-    addAndMakeVisible(makeUpKnob);
-    makeUpKnob.attachment
-        = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, makeupParameter, makeUpKnob);
-    makeUpKnob.setComponentID(makeupParameter);
-    makeUpKnob.setTooltip("Set the amount of Make-Up gain to compensate Spectral Correction.");
+    PanelControls::attachKnob(makeUpKnob, *this, tree, "eq_makeup", "Make-Up", "dB",
+                              "Set the amount of Make-Up gain to compensate Spectral Correction.");
 
-    addAndMakeVisible(freezeButton);
-    setIcon(freezeButton, BinaryData::freeze_svg, BinaryData::freeze_svgSize);
-    freezeButton.setTooltip("Freeze current Spectral Correction estimate and switch to static mode.");
-    freezeButton.buttonLookAndFeel.padding = 7.0f;
-    freezeButton.onClick = [this] { setStaticMode(true); };
+    PanelControls::setUpModeButton(freezeButton, *this, BinaryData::freeze_svg, BinaryData::freeze_svgSize, 7.0f,
+                                   "Freeze current Spectral Correction estimate and switch to static mode.");
+    // No gesture: the equaliser's listener writes its estimate into the band
+    // and make-up parameters inside gestures of its own.
+    freezeButton.onClick = [&tree] { PanelControls::setStaticMode(tree, staticParameter, true); };
 
-    addAndMakeVisible(automaticButton);
-    setIcon(automaticButton, BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize);
-    automaticButton.setTooltip("Start automatic adaptation of Spectral Correction.");
-    automaticButton.buttonLookAndFeel.padding = 9.0f;
-    automaticButton.onClick = [this] { setStaticMode(false); };
+    PanelControls::setUpModeButton(automaticButton, *this, BinaryData::automatic_mode_svg,
+                                   BinaryData::automatic_mode_svgSize, 9.0f,
+                                   "Start automatic adaptation of Spectral Correction.");
+    automaticButton.onClick = [&tree] { PanelControls::setStaticMode(tree, staticParameter, false); };
 
     addAndMakeVisible(automaticModeLabel);
     automaticModeLabel.setText("Automatic Mode", juce::dontSendNotification);
@@ -74,7 +53,7 @@ AutoEQEditor::AutoEQEditor(AutoEQUIContext& contextToUse) : visualizer(contextTo
     startTimer(timerIntervalMs);
 }
 
-AutoEQEditor::~AutoEQEditor() { stopTimer(); }
+AutoEQEditor::~AutoEQEditor() = default;
 
 void AutoEQEditor::applyPresentation()
 {
@@ -85,13 +64,6 @@ void AutoEQEditor::applyPresentation()
     automaticModeLabel.setVisible(! isStatic);
     freezeButton.setVisible(! isStatic);
     automaticButton.setVisible(isStatic);
-}
-
-void AutoEQEditor::setStaticMode(bool shouldBeStatic)
-{
-    // No gesture: the equaliser's listener writes its estimate into the band
-    // and make-up parameters inside gestures of its own.
-    context.valueTreeState->getParameter(staticParameter)->setValueNotifyingHost(shouldBeStatic ? 1.0f : 0.0f);
 }
 
 void AutoEQEditor::timerCallback()

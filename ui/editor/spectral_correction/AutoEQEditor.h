@@ -39,7 +39,6 @@ private:
     AutoEQUIContext& context;
 
     void applyPresentation();
-    void setStaticMode(bool shouldBeStatic);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AutoEQEditor)
 };

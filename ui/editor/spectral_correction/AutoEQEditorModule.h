@@ -3,8 +3,8 @@
 #include "engine/plugin/UIContext.h"
 #include "ui/editor/frame/ModuleEditor.h"
 
-// The Spectral Correction panel: the module frame, switched by "eq_enabled", around
-// the module's content.
+// The Spectral Correction panel: the module frame, switched by "eq_enabled",
+// around the equaliser display, the make-up knob and the mode buttons.
 class AutoEQEditorModule : public ModuleEditor
 {
 public:

@@ -1,6 +1,6 @@
 #include "ui/editor/spectral_correction/EQVisualizerComponent.h"
 
-#include "ui/kit/UIConstants.h"
+#include "ui/editor/common/PanelControls.h"
 
 EQVisualizerComponent::EQVisualizerComponent(AutoEQUIContext& contextToUse)
     : context(contextToUse), gainCurve(contextToUse), bandHandles(contextToUse)
@@ -20,6 +20,5 @@ void EQVisualizerComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colours::
 
 void EQVisualizerComponent::paintOverChildren(juce::Graphics& g)
 {
-    g.setColour(isEnabled() ? config::defaultBorderColour : config::defaultBorderColour.darker(0.5f));
-    g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.5f), 3.0f, 2.0f);
+    PanelControls::drawViewFrame(g, *this);
 }
