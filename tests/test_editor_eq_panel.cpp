@@ -84,7 +84,7 @@ TEST_F(SpectralCorrectionPanel, LayoutKeepsControlSizesHoweverLittleRoomIsLeftBe
     } cases[] = {
         { 236, 273, { 4, 4, 228, 192 }, { 88, 220, 60, 60 }, { 83, 227, 70, 36 }, { 164, 225, 40, 40 } },
         { 236, 210, { 4, 4, 228, 192 }, { 88, 197, 60, 60 }, { 83, 227, 70, 0 }, { 164, 207, 40, 40 } },
-        { 100, 150, { 4, 4, 92, 142 }, { 20, 145, 60, 60 }, { 15, 175, 70, 0 }, { 28, 155, 40, 40 } },
+        { 100, 150, { 4, 4, 92, 142 }, { 20, 147, 60, 60 }, { 15, 177, 70, 0 }, { 28, 157, 40, 40 } },
     };
     for (const auto& c : cases)
     {
@@ -251,4 +251,20 @@ TEST_F(SpectralCorrectionPanelOnProcessor, SnapshotsOfBothModesWithTheExamplesEs
             EXPECT_EQ(eqview::argb(frozen, ring.x, ring.y), 0xffffa500u) << band;
         }
     }
+}
+
+TEST_F(SpectralCorrectionPanelOnProcessor, TheEditorShowsItThirdAndGreyedOutWhileBypassed)
+{
+    running.set("bypass", 1.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(running.processor.createEditorIfNeeded());
+    auto* inEditor = editortest::findChild<AutoEQEditorModule>(*editor);
+    ASSERT_NE(inEditor, nullptr);
+    EXPECT_EQ(inEditor->getBounds(), juce::Rectangle<int>(523, 64, 236, 313));
+    EXPECT_EQ(editor->getIndexOfChildComponent(inEditor), 0); // the back-most panel
+    EXPECT_FALSE(inEditor->content->isEnabled());
+
+    running.set("bypass", 0.0f);
+    EXPECT_TRUE(inEditor->content->isEnabled());
+
+    running.processor.editorBeingDeleted(editor.get());
 }

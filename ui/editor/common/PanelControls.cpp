@@ -55,7 +55,8 @@ void drawViewFrame(juce::Graphics& g, const juce::Component& view)
 }
 
 void layOutModePanel(const juce::Component& panel, juce::Component& view, juce::Component& automaticModeLabel,
-                     juce::Component& knob, juce::Component& freezeButton, juce::Component& automaticButton)
+                     juce::Component& knob, juce::Component& freezeButton, juce::Component& automaticButton,
+                     int knobWidth, int buttonWidth)
 {
     const int width = panel.getWidth();
     const int height = panel.getHeight();
@@ -69,11 +70,11 @@ void layOutModePanel(const juce::Component& panel, juce::Component& view, juce::
 
     const int x = (width - 70) / 2;
     automaticModeLabel.setBounds(x, y0, std::max(width - 2 * x, 0), h3);
-    knob.setBounds(static_cast<int>((width - 70) / 2.0), static_cast<int>(y0 + (h2 - 60) / 2.0), 70, 60);
+    knob.setBounds(static_cast<int>((width - knobWidth) / 2.0), static_cast<int>(y0 + (h2 - 60) / 2.0), knobWidth, 60);
 
     const int m = std::min(width, 80);
-    const juce::Rectangle<int> buttons(static_cast<int>(width - m + (m - 50) / 2.0) - 12,
-                                       static_cast<int>(y0 + (h3 - 40) / 2.0), 50, 40);
+    const juce::Rectangle<int> buttons(static_cast<int>(width - m + (m - buttonWidth) / 2.0) - 12,
+                                       static_cast<int>(y0 + (h3 - 40) / 2.0), buttonWidth, 40);
     freezeButton.setBounds(buttons);
     automaticButton.setBounds(buttons);
 }

@@ -31,9 +31,10 @@ void setStaticMode(juce::AudioProcessorValueTreeState& tree, const juce::String&
 void drawViewFrame(juce::Graphics& g, const juce::Component& view);
 
 // Lays out a panel with its view across the top and its controls below it:
-// the "Automatic Mode" caption, a 70 x 60 knob with a strip for its caption
-// above it, and the two mode buttons in one place to the right. Sizes never
-// below 0; the knob and the buttons keep their size in a small panel.
+// the "Automatic Mode" caption, a knob 60 high with a strip for its caption
+// above it, and the two mode buttons 40 high in one place to the right. Sizes
+// never below 0; the knob and the buttons keep their size in a small panel.
 void layOutModePanel(const juce::Component& panel, juce::Component& view, juce::Component& automaticModeLabel,
-                     juce::Component& knob, juce::Component& freezeButton, juce::Component& automaticButton);
+                     juce::Component& knob, juce::Component& freezeButton, juce::Component& automaticButton,
+                     int knobWidth = 70, int buttonWidth = 50);
 } // namespace PanelControls

@@ -5,22 +5,13 @@
 
 #include <BinaryData.h>
 
-#include <algorithm>
 
 namespace
 {
 constexpr const char* staticParameter = "eq_static";
 
-constexpr int displayStripHeight = 200;
-constexpr int displayInset = 4;
-constexpr int controlsGap = 2;
-constexpr int controlsTopMargin = 25;
-constexpr int knobSize = 60;
-constexpr int labelWidth = 70;
-constexpr int buttonSize = 40;
-constexpr int buttonAreaWidth = 80;
-constexpr int buttonLeftShift = 12;
-constexpr int controlsBottomMargin = 10;
+constexpr int knobWidth = 60;
+constexpr int buttonWidth = 40;
 } // namespace
 
 AutoEQEditor::AutoEQEditor(AutoEQUIContext& contextToUse) : visualizer(contextToUse), context(contextToUse)
@@ -75,26 +66,6 @@ void AutoEQEditor::timerCallback()
 
 void AutoEQEditor::resized()
 {
-    const int width = getWidth();
-    const int height = getHeight();
-
-    const int stripHeight = std::min(height, displayStripHeight);
-    visualizer.setBounds(displayInset, displayInset, std::max(0, width - 2 * displayInset),
-                         std::max(0, stripHeight - 2 * displayInset));
-
-    const int controlsY = stripHeight + std::min(height - stripHeight, controlsGap) + controlsTopMargin;
-    const int controlsHeight = std::max(0, height - controlsY);
-
-    makeUpKnob.setBounds(static_cast<int>((width - knobSize) / 2.0),
-                         static_cast<int>(controlsY + (controlsHeight - knobSize) / 2.0), knobSize, knobSize);
-
-    const int labelInset = (width - labelWidth) / 2;
-    const int buttonRowHeight = std::max(0, controlsHeight - controlsBottomMargin);
-    automaticModeLabel.setBounds(labelInset, controlsY, std::max(0, width - 2 * labelInset), buttonRowHeight);
-
-    const int areaWidth = std::min(width, buttonAreaWidth);
-    const int buttonX = static_cast<int>((width - areaWidth) + (areaWidth - buttonSize) / 2.0) - buttonLeftShift;
-    const int buttonY = static_cast<int>(controlsY + (buttonRowHeight - buttonSize) / 2.0);
-    freezeButton.setBounds(buttonX, buttonY, buttonSize, buttonSize);
-    automaticButton.setBounds(buttonX, buttonY, buttonSize, buttonSize);
+    PanelControls::layOutModePanel(*this, visualizer, automaticModeLabel, makeUpKnob, freezeButton, automaticButton,
+                                   knobWidth, buttonWidth);
 }
