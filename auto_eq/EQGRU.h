@@ -1,12 +1,22 @@
 #pragma once
 
-#include "auto_eq/EQLayers.h"
-#include "auto_eq/GRU.h"
+#include "neural/Conv1D.h"
+#include "neural/FreqConv1DSAME.h"
+#include "neural/GRU.h"
+#include "neural/PositionLayers.h"
 
 #include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
+
+// The spectral-correction networks' layers under the names their code uses.
+using Neural::Conv1D;
+using Neural::Expand;
+using Neural::FreqConv1DSAME;
+using Neural::GRU;
+using Neural::ReshapeVectorTo2D;
+using Neural::Upsample1D;
 
 // The recurrent spectral-correction network. Per analysis frame it takes 128
 // log-mel features and four conditioning values and leaves 128 band outputs in

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "auto_eq/EQLayers.h"
+#include "neural/Conv1D.h"
 
 #include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
+
+using Neural::Conv1D;
 
 // Dense network from the recurrent network's 128-value bottleneck to nine values
 // in [0, 1]: gain, frequency and Q of the low shelf, the peak and the high shelf,

@@ -3,7 +3,7 @@
 // network's 8.3 MB of weights once, and 2.8 million multiply-adds on a matrix
 // that stays in cache.
 
-#include "noise_reduction/Base64.h"
+#include "neural/Base64.h"
 #include "noise_reduction/TCN.h"
 #include "noise_reduction/TCNWeightTexts.h"
 

@@ -1,10 +1,8 @@
 #include "noise_reduction/TCN.h"
 
+#include "neural/Activations.h"
+#include "neural/WeightTextReader.h"
 #include "noise_reduction/TCNWeightTexts.h"
-#include "noise_reduction/WeightLoading.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace NoiseReduction
 {
@@ -15,7 +13,7 @@ TCN::TCN()
 
 TCN::TCN(std::span<const std::string_view> weightTexts)
 {
-    NetworkLayers::WeightTextReader reader(weightTexts, weightTextCount);
+    WeightTextReader reader(weightTexts, weightTextCount);
     forEachConvolution([&](auto& conv) { reader.load(conv); });
 }
 
@@ -30,14 +28,10 @@ void TCN::process(const float* bandFeatures)
     freqConv6.process(freqConv5.outputPointers.data(), Activation::none);
 
     // Position-major: element 16p + c is channel c of position p.
-    auto flat = flattened.begin();
-    for (const auto& position : freqConv6.outputs)
-        flat = std::copy(position.begin(), position.end(), flat);
+    flattenPositions(freqConv6, flattened);
 
     projection.process(flattened.data());
-    projectionNorm.process(projection.output.data());
-    std::transform(projectionNorm.output.begin(), projectionNorm.output.end(), projectionActivation.begin(),
-                   NetworkLayers::relu<float>);
+    normaliseAndRectify(projectionNorm, projection.output.data(), projectionActivation);
 
     const float* blockInput = projectionActivation.data();
     forEachBlock([&](auto& block) {
@@ -47,7 +41,7 @@ void TCN::process(const float* bandFeatures)
 
     outputLayer.process(blockInput);
     for (int k = 0; k < bands; ++k)
-        sigmoidOutput[static_cast<size_t>(k)] = 1.0f / (std::exp(-outputLayer.output(0, k)) + 1.0f);
+        sigmoidOutput[static_cast<size_t>(k)] = sigmoid(outputLayer.output(0, k));
 }
 
 void TCN::reset()

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "noise_reduction/TCNLayers.h"
+#include "neural/Conv1D.h"
+#include "neural/FreqConv1DSAME.h"
+#include "neural/LayerNormalization.h"
+#include "neural/PositionLayers.h"
+#include "neural/TCNBlock.h"
 
 #include <array>
 #include <cstddef>
@@ -9,6 +13,10 @@
 
 namespace NoiseReduction
 {
+// The network is built from the shared layers, which it names as its own
+// (NoiseReduction::Conv1D, NoiseReduction::FreqConv1DSAME and the rest).
+using namespace Neural;
+
 // The noise-reduction network. Once per analysis frame it turns 256 band features
 // into 256 values in (0, 1). Within a frame it convolves across the bands with
 // zero padding at both ends; across frames it remembers up to 56 earlier frames in

@@ -1,5 +1,5 @@
-#include "auto_eq/EQLayers.h"
-#include "auto_eq/GRU.h"
+#include "auto_eq/EQGRU.h"
+#include "neural/WeightTextReader.h"
 
 #include "AllocationCounter.h"
 
@@ -25,11 +25,11 @@ std::vector<float> randomValues(size_t count, unsigned seed, float scale = 1.0f)
 
 TEST(EqLayers, LeakyRectifier)
 {
-    EXPECT_EQ(EQMath::leakyRelu(-1.0f), -0.05f);
-    EXPECT_EQ(EQMath::leakyRelu(2.0f), 2.0f);
-    EXPECT_EQ(EQMath::leakyRelu(0.0f), 0.0f);
-    EXPECT_EQ(EQMath::leakyRelu(-2.0f, 0.05f), -0.1f);
-    EXPECT_TRUE(std::isnan(EQMath::leakyRelu(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ(Neural::leakyRelu(-1.0f), -0.05f);
+    EXPECT_EQ(Neural::leakyRelu(2.0f), 2.0f);
+    EXPECT_EQ(Neural::leakyRelu(0.0f), 0.0f);
+    EXPECT_EQ(Neural::leakyRelu(-2.0f, 0.05f), -0.1f);
+    EXPECT_TRUE(std::isnan(Neural::leakyRelu(std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(EqLayers, ConvolutionTapsLoadNewestLast)
@@ -42,9 +42,9 @@ TEST(EqLayers, ConvolutionTapsLoadNewestLast)
         Conv1D<float, 1, 1, 3, 1> conv;
         std::vector<float> data(3, 0.0f);
         data[static_cast<size_t>(k)] = 1.0f;
-        NetworkLayers::setWeights(conv, data);
+        Neural::setWeights(conv, data);
         const std::vector<float> bias { 0.5f };
-        NetworkLayers::setBias(conv, bias);
+        Neural::setBias(conv, bias);
 
         const int delay = 2 - k;
         for (size_t t = 0; t < inputs.size(); ++t)
@@ -65,14 +65,14 @@ std::vector<std::set<int>> receptiveFields(Layer& layer)
     for (int p = 0; p < Positions; ++p)
         pointers.push_back(frame.data() + p * In);
 
-    layer.process(pointers.data(), false);
+    layer.process(pointers.data(), Neural::Activation::none);
     const auto base = layer.outputs;
     std::vector<std::set<int>> fields(base.size());
     for (int p = 0; p < Positions; ++p)
     {
         for (int c = 0; c < In; ++c)
             frame[size_t(p * In + c)] += 1.0f;
-        layer.process(pointers.data(), false);
+        layer.process(pointers.data(), Neural::Activation::none);
         for (size_t j = 0; j < base.size(); ++j)
             if (layer.outputs[j] != base[j])
                 fields[j].insert(p);
@@ -87,8 +87,8 @@ void checkSamePadding()
 {
     SCOPED_TRACE(testing::Message() << Positions << " positions, kernel " << Kernel << ", stride " << Stride);
     Layer layer;
-    NetworkLayers::setWeights(layer.conv, randomValues(size_t(Out) * In * Kernel, 2));
-    NetworkLayers::setBias(layer.conv, randomValues(size_t(Out), 3));
+    Neural::setWeights(layer.conv, randomValues(size_t(Out) * In * Kernel, 2));
+    Neural::setBias(layer.conv, randomValues(size_t(Out), 3));
 
     const auto fields = receptiveFields<Layer, Positions, In>(layer);
     ASSERT_EQ(fields.size(), size_t(Positions / Stride));
@@ -113,17 +113,17 @@ TEST(EqLayers, FrequencyConvolutionPadsToTheSameSize)
 TEST(EqLayers, FrequencyConvolutionRepeatsAFrameExactlyAndRectifiesOnRequest)
 {
     FreqConv1DSAME<float, 64, 16, 24, 3, 2> layer;
-    NetworkLayers::setWeights(layer.conv, randomValues(24 * 16 * 3, 4));
+    Neural::setWeights(layer.conv, randomValues(24 * 16 * 3, 4));
     auto frame = randomValues(64 * 16, 5);
     std::vector<const float*> pointers;
     for (int p = 0; p < 64; ++p)
         pointers.push_back(frame.data() + p * 16);
 
-    layer.process(pointers.data(), false);
+    layer.process(pointers.data(), Neural::Activation::none);
     const auto plain = layer.outputs;
-    layer.process(pointers.data(), true);
+    layer.process(pointers.data(), Neural::Activation::leakyRelu);
     const auto rectified = layer.outputs;
-    layer.process(pointers.data(), false);
+    layer.process(pointers.data(), Neural::Activation::none);
     EXPECT_EQ(layer.outputs, plain);
 
     int negatives = 0;

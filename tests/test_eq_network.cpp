@@ -1,7 +1,7 @@
 #include "auto_eq/EQGRU.h"
 #include "auto_eq/EQParEstimator.h"
 #include "auto_eq/EQWeightTexts.h"
-#include "noise_reduction/Base64.h"
+#include "neural/Base64.h"
 
 #include "AllocationCounter.h"
 #include "test_nr_support.h"

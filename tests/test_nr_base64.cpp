@@ -1,4 +1,4 @@
-#include "noise_reduction/Base64.h"
+#include "neural/Base64.h"
 
 #include "test_nr_support.h"
 

@@ -1,5 +1,5 @@
-#include "noise_reduction/TCNLayers.h"
-#include "noise_reduction/WeightLoading.h"
+#include "neural/WeightTextReader.h"
+#include "noise_reduction/TCN.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST(NrConv1D, WeightTextTapOrderMeetsNewestInputLast)
     std::vector<float> tensor(conv.weightCount, 0.0f);
     tensor[(2 * 2 + 1) * 3 + 2] = 1.0f; // output 2, input 1, newest tap
     tensor[(0 * 2 + 0) * 3 + 0] = 10.0f; // output 0, input 0, oldest tap
-    NetworkLayers::setWeights(conv, tensor);
+    Neural::setWeights(conv, tensor);
 
     const float a[] { 1.0f, 2.0f }, b[] { 3.0f, 4.0f }, c[] { 5.0f, 6.0f };
     conv.process(a);
@@ -141,13 +141,13 @@ TEST(NrLayerNormalization, NormalisesWithoutParameters)
 
 TEST(NrLayers, ReluMapsNaNAndNegativeZeroToPositiveZero)
 {
-    const float nanResult = NetworkLayers::relu(std::numeric_limits<float>::quiet_NaN());
-    const float negativeZeroResult = NetworkLayers::relu(-0.0f);
+    const float nanResult = Neural::relu(std::numeric_limits<float>::quiet_NaN());
+    const float negativeZeroResult = Neural::relu(-0.0f);
     EXPECT_EQ(nanResult, 0.0f);
     EXPECT_FALSE(std::signbit(nanResult));
     EXPECT_FALSE(std::signbit(negativeZeroResult));
-    EXPECT_EQ(NetworkLayers::relu(2.5f), 2.5f);
-    EXPECT_EQ(NetworkLayers::relu(-1.0f), 0.0f);
+    EXPECT_EQ(Neural::relu(2.5f), 2.5f);
+    EXPECT_EQ(Neural::relu(-1.0f), 0.0f);
 }
 
 // Checks a band convolution against the same-size padded cross-correlation of its
@@ -162,8 +162,8 @@ void checkSamePadding(Activation activation)
     std::mt19937 rng(Positions + In + Out);
     const auto tensor = randomValues(layer.conv.weightCount, rng);
     const auto bias = randomValues(Out, rng);
-    NetworkLayers::setWeights(layer.conv, tensor);
-    NetworkLayers::setBias(layer.conv, bias);
+    Neural::setWeights(layer.conv, tensor);
+    Neural::setBias(layer.conv, bias);
 
     auto frame = [&] {
         std::vector<std::vector<float>> positions;

@@ -1,4 +1,4 @@
-#include "noise_reduction/Base64.h"
+#include "neural/Base64.h"
 #include "noise_reduction/TCN.h"
 #include "noise_reduction/TCNWeightTexts.h"
 

@@ -1,6 +1,6 @@
-#include "vad/VADLayers.h"
+#include "vad/TCN.h"
 
-#include "noise_reduction/WeightLoading.h"
+#include "neural/WeightTextReader.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ TEST(VadConv1D, DilatedRingAfterReset)
 {
     VAD::Conv1D<float, 16, 16, 3, 2> conv;
     for (int j = 0; j < 3; ++j)
-        conv.weights[static_cast<size_t>(j)] = NetworkLayers::Matrix<float>::Random(16, 16);
-    conv.bias = NetworkLayers::Matrix<float>::Random(1, 16);
+        conv.weights[static_cast<size_t>(j)] = Neural::Matrix<float>::Random(16, 16);
+    conv.bias = Neural::Matrix<float>::Random(1, 16);
 
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -80,9 +80,9 @@ TEST(VadFreqConv1DSAME, PaddingWindowsOfTheEncoderStages)
         positions.push_back(&value);
 
     VAD::FreqConv1DSAME<float, 48, 1, 1, 3, 1> strideOne;
-    NetworkLayers::setWeights(strideOne.conv, taps);
+    Neural::setWeights(strideOne.conv, taps);
     VAD::FreqConv1DSAME<float, 48, 1, 1, 3, 2> strideTwo;
-    NetworkLayers::setWeights(strideTwo.conv, taps);
+    Neural::setWeights(strideTwo.conv, taps);
 
     for (int repeat = 0; repeat < 2; ++repeat)
     {
@@ -124,7 +124,7 @@ TEST(VadConv1D, TextTapTwoMeetsTheNewestInput)
     for (int o = 0; o < 16; ++o)
         text[static_cast<size_t>((o * 16 + o) * 3 + 2)] = 1.0f;
     VAD::Conv1D<float, 16, 16, 3, 4> conv;
-    NetworkLayers::setWeights(conv, text);
+    Neural::setWeights(conv, text);
     for (int step = 0; step < 20; ++step)
     {
         const auto x = input(step);

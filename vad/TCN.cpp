@@ -1,10 +1,8 @@
 #include "vad/TCN.h"
 
-#include "noise_reduction/WeightLoading.h"
+#include "neural/Activations.h"
+#include "neural/WeightTextReader.h"
 #include "vad/TCNWeightTexts.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace VAD
 {
@@ -15,7 +13,7 @@ TCN::TCN()
 
 TCN::TCN(std::span<const std::string_view> weightTexts)
 {
-    NetworkLayers::WeightTextReader reader(weightTexts, weightTextCount);
+    WeightTextReader reader(weightTexts, weightTextCount);
     reader.load(freqConv1.conv);
     reader.load(freqConv2.conv);
     reader.load(freqConv3.conv);
@@ -41,14 +39,10 @@ void TCN::process(const float* features)
     freqConv5.process(freqConv4.outputPointers.data(), Activation::relu);
 
     // Position-major: element 4p + c is channel c of position p.
-    auto flat = flattened.begin();
-    for (const auto& position : freqConv5.outputs)
-        flat = std::copy(position.begin(), position.end(), flat);
+    flattenPositions(freqConv5, flattened);
 
     projection.process(flattened.data());
-    projectionNorm.process(projection.output.data());
-    std::transform(projectionNorm.output.begin(), projectionNorm.output.end(), projectionActivation.begin(),
-                   NetworkLayers::relu<float>);
+    normaliseAndRectify(projectionNorm, projection.output.data(), projectionActivation);
 
     const float* blockInput = projectionActivation.data();
     forEachBlock([&](auto& block) {
@@ -57,7 +51,7 @@ void TCN::process(const float* features)
     });
 
     outputProjection.process(blockInput);
-    probability = 1.0f / (1.0f + std::exp(-outputProjection.output(0, 0)));
+    probability = sigmoid(outputProjection.output(0, 0));
 }
 
 void TCN::reset()

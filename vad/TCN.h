@@ -1,6 +1,10 @@
 #pragma once
 
-#include "vad/VADLayers.h"
+#include "neural/Conv1D.h"
+#include "neural/FreqConv1DSAME.h"
+#include "neural/LayerNormalization.h"
+#include "neural/PositionLayers.h"
+#include "neural/TCNBlock.h"
 
 #include <array>
 #include <cstddef>
@@ -9,6 +13,10 @@
 
 namespace VAD
 {
+// The network is built from the shared layers, which it names as its own
+// (VAD::Conv1D, VAD::FreqConv1DSAME and the rest).
+using namespace Neural;
+
 // The voice-activity network. Once per analysis frame it turns 48 log-mel band
 // features into the probability that the frame is speech. Within a frame a
 // small encoder convolves across the bands; across frames six residual blocks

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "neural/Base64.h"
+
 #include <span>
 #include <string_view>
 
 namespace VAD
 {
+// The decoder of the texts.
+using ::base64_to_floats;
+
 // The voice-activity network's weight texts, compiled into the program from the
 // model file chosen at configure time (vad/weights.cmake).
 std::span<const std::string_view> tcnWeightTexts();

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Filling network layers from weight texts (see Base64.h for the text format).
-namespace NetworkLayers
+namespace Neural
 {
 // Copies a convolution weight tensor stored in [out][in][kernel] order into the
 // layer's per-tap matrices. Kernel index k meets the oldest input of the window,
@@ -29,21 +29,33 @@ void setBias(Conv& conv, std::span<const float> values)
         conv.bias(0, o) = values[static_cast<size_t>(o)];
 }
 
-// Reads a network's weight texts in order, two per convolution (weights, then
-// bias). Every text must decode to exactly the value count its layer needs;
-// otherwise std::invalid_argument is thrown, naming the text, so a network is
-// never built from short, long or mismatched texts.
+// Reads a network's weight texts in order: two per convolution (weights, then
+// bias) and four per recurrent layer (input weights, recurrent weights, input
+// bias, recurrent bias). Every text must decode to exactly the value count of
+// its tensor; otherwise std::invalid_argument is thrown, naming the text, so a
+// network is never built from short, long or mismatched texts.
 class WeightTextReader
 {
 public:
     // Throws std::invalid_argument unless there are exactly expectedTexts texts.
     WeightTextReader(std::span<const std::string_view> texts, size_t expectedTexts);
 
-    template <typename Conv>
-    void load(Conv& conv)
+    template <typename Layer>
+    void load(Layer& layer)
     {
-        setWeights(conv, next(Conv::weightCount));
-        setBias(conv, next(size_t(Conv::outChannels)));
+        if constexpr (requires { Layer::gateUnits; })
+        {
+            constexpr size_t units = Layer::gateUnits;
+            layer.setInputWeights(next(units * Layer::inputSize));
+            layer.setRecurrentWeights(next(units * Layer::hiddenSize));
+            layer.setInputBias(next(units));
+            layer.setRecurrentBias(next(units));
+        }
+        else
+        {
+            setWeights(layer, next(Layer::weightCount));
+            setBias(layer, next(size_t(Layer::outChannels)));
+        }
     }
 
 private:
@@ -54,4 +66,4 @@ private:
     size_t nextText = 0;
     std::vector<float> decoded;
 };
-} // namespace NetworkLayers
+} // namespace Neural

@@ -12,14 +12,3 @@
 // Bytes after the last complete group of four are dropped. Throws only on memory
 // exhaustion.
 void base64_to_floats(std::string_view text, std::vector<float>& values);
-
-// Each network family reaches the one decoder under its own namespace.
-namespace NoiseReduction
-{
-using ::base64_to_floats;
-}
-
-namespace VAD
-{
-using ::base64_to_floats;
-}

@@ -1,11 +1,11 @@
-#include "noise_reduction/WeightLoading.h"
+#include "neural/WeightTextReader.h"
 
-#include "noise_reduction/Base64.h"
+#include "neural/Base64.h"
 
 #include <stdexcept>
 #include <string>
 
-namespace NetworkLayers
+namespace Neural
 {
 WeightTextReader::WeightTextReader(std::span<const std::string_view> weightTexts, size_t expectedTexts)
     : texts(weightTexts)
@@ -18,7 +18,7 @@ WeightTextReader::WeightTextReader(std::span<const std::string_view> weightTexts
 std::span<const float> WeightTextReader::next(size_t expectedValues)
 {
     if (nextText >= texts.size())
-        throw std::invalid_argument("more layers than weight texts");
+        throw std::invalid_argument("more tensors than weight texts");
 
     decoded.clear();
     base64_to_floats(texts[nextText], decoded);
@@ -29,4 +29,4 @@ std::span<const float> WeightTextReader::next(size_t expectedValues)
     ++nextText;
     return decoded;
 }
-} // namespace NetworkLayers
+} // namespace Neural

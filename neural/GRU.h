@@ -1,0 +1,75 @@
+#pragma once
+
+#include "neural/Activations.h"
+#include "neural/Conv1D.h"
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <cstddef>
+#include <span>
+
+namespace Neural
+{
+// Gated recurrent unit, one time step per call. The 3H gate units come in three
+// blocks of H: update gate z, reset gate r, candidate n, in both weight matrices
+// and both biases:
+//   z = sigmoid(Wz x + bz + Uz h + cz),  r = sigmoid(Wr x + br + Ur h + cr)
+//   n = tanh(Wn x + bn + r (Un h + cn)), h' = (1 - z) n + z h
+// The gates' sigmoid divides in double. All storage is sized at construction;
+// a step allocates nothing.
+template <typename T, int InputSize, int HiddenSize>
+struct GRU
+{
+    static constexpr int inputSize = InputSize;
+    static constexpr int hiddenSize = HiddenSize;
+    static constexpr int gateUnits = 3 * HiddenSize;
+
+    Matrix<T> inputWeights = Matrix<T>::Zero(InputSize, gateUnits);
+    Matrix<T> recurrentWeights = Matrix<T>::Zero(HiddenSize, gateUnits);
+    Row<T, gateUnits> inputBias = Row<T, gateUnits>::Zero();
+    Row<T, gateUnits> recurrentBias = Row<T, gateUnits>::Zero();
+    Row<T, gateUnits> inputGates = Row<T, gateUnits>::Zero();
+    Row<T, gateUnits> recurrentGates = Row<T, gateUnits>::Zero();
+    Row<T, HiddenSize> hidden = Row<T, HiddenSize>::Zero();
+    Row<T, HiddenSize> updateGate = Row<T, HiddenSize>::Zero();
+    Row<T, HiddenSize> resetGate = Row<T, HiddenSize>::Zero();
+    Row<T, HiddenSize> candidate = Row<T, HiddenSize>::Zero();
+
+    // data: 3H rows of InputSize values, row j being gate unit j.
+    void setInputWeights(std::span<const T> data) { load(inputWeights, data); }
+    // data: 3H rows of H values.
+    void setRecurrentWeights(std::span<const T> data) { load(recurrentWeights, data); }
+    void setInputBias(std::span<const T> data) { inputBias = Eigen::Map<const Row<T, gateUnits>>(data.data()); }
+    void setRecurrentBias(std::span<const T> data) { recurrentBias = Eigen::Map<const Row<T, gateUnits>>(data.data()); }
+
+    // input: InputSize values. The new state is in hidden.
+    void process(const T* input)
+    {
+        inputGates.noalias() = Eigen::Map<const Row<T, InputSize>>(input) * inputWeights;
+        inputGates += inputBias;
+        recurrentGates.noalias() = hidden * recurrentWeights;
+        recurrentGates += recurrentBias;
+
+        constexpr int H = HiddenSize;
+        for (int u = 0; u < H; ++u)
+        {
+            updateGate[u] = sigmoid<T, double>(inputGates[u] + recurrentGates[u]);
+            resetGate[u] = sigmoid<T, double>(inputGates[H + u] + recurrentGates[H + u]);
+            candidate[u] = std::tanh(inputGates[2 * H + u] + resetGate[u] * recurrentGates[2 * H + u]);
+            hidden[u] = (T(1) - updateGate[u]) * candidate[u] + updateGate[u] * hidden[u];
+        }
+    }
+
+    void reset() { hidden.setZero(); }
+
+private:
+    static void load(Matrix<T>& weights, std::span<const T> data)
+    {
+        const auto rows = weights.rows();
+        for (Eigen::Index j = 0; j < weights.cols(); ++j)
+            for (Eigen::Index i = 0; i < rows; ++i)
+                weights(i, j) = data[static_cast<size_t>(j * rows + i)];
+    }
+};
+} // namespace Neural
