@@ -32,6 +32,12 @@ class Corpus:
             self.speakers.setdefault((c["source"], c["group"]), []).append(i)
         self.speaker_of = [(c["source"], c["group"]) for c in self.speech]
         self.speaker_keys = sorted(self.speakers)
+        # The speaker group (narrators, acted, prompts, synthetic) of every speaker.
+        self.group_of = {(c["source"], c["group"]): c.get("speaker_group", "") for c in self.speech}
+        by_file = {}
+        for i, c in enumerate(self.noise):
+            by_file.setdefault((c["source"], c["group"]), []).append(i)
+        self.noise_files = [by_file[k] for k in sorted(by_file)]  # clip indices of each noise file
         # Sampling by time: every second of the corpus is equally likely.
         self.speech_ends = np.cumsum([c["length"] for c in self.speech])
         self.noise_ends = np.cumsum([c["length"] for c in self.noise])

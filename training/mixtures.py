@@ -22,6 +22,7 @@ import numpy as np
 from scipy import fft
 
 from training import noise, paths
+from training.augment import SpeakerChange
 from training.corpus import CORPUS_RATE, Corpus, active_level_db, resample
 
 FRAME_HOP = {44100: 1024, 48000: 1024}  # samples per frame at the mixture rates
@@ -66,7 +67,11 @@ class MixtureDataset:
 
     def __init__(self, corpus_dir=None, split="train", frames=300, seed=0, length=100000,
                  rates=(44100, 48000), stereo_probability=0.5, snr_db=(-5.0, 25.0),
-                 speech_dbfs=(-45.0, -10.0), speech_absent_probability=0.1):
+                 speech_dbfs=(-45.0, -10.0), speech_absent_probability=0.1, augment=False, balanced=False):
+        """augment: change the speaker (training.augment) of every item;
+        balanced: item i's speaker and first recorded noise file go round the split's speakers and
+        noise files in a seeded order (every speaker and file as often as the others) instead of
+        being drawn by time."""
         self.corpus = Corpus(corpus_dir or paths.corpus_dir(), split)
         self.frames = frames
         self.seed = seed
@@ -76,6 +81,12 @@ class MixtureDataset:
         self.snr_db = snr_db
         self.speech_dbfs = speech_dbfs
         self.speech_absent_probability = speech_absent_probability
+        self.augment = augment
+        self.balanced = balanced
+        order = np.random.default_rng([seed, 99])
+        self._speaker_order = [self.corpus.speaker_keys[i] for i in order.permutation(len(self.corpus.speaker_keys))]
+        self._noise_order = order.permutation(len(self.corpus.noise_files))
+        self._index = 0
 
     def __len__(self):
         return self.length
@@ -83,8 +94,11 @@ class MixtureDataset:
     # --- the mixture -------------------------------------------------------
 
     def mixture(self, index):
-        """Audio of item index: dict of mixture, speech, noise [channels, samples], rate, snr_db."""
+        """Audio of item index: dict of mixture, speech, noise [channels, samples], rate, snr_db,
+        speaker (None without speech), bandwidth_hz of the speech and floor_margin_db (how far
+        the quietest part of its recordings lies under their active level)."""
         rng = np.random.default_rng([self.seed, index])
+        self._index = index
         rate = int(rng.choice(self.rates))
         channels = 2 if rng.random() < self.stereo_probability else 1
         n_out = self.frames * FRAME_HOP[rate]
@@ -94,10 +108,11 @@ class MixtureDataset:
 
         with_speech = rng.random() >= self.speech_absent_probability
         if with_speech:
-            speech, speaker, floor_margin = self._speech(rng, n)
+            speech, speaker, floor_margin, bandwidth = self._speech(rng, n)
             speech = self._spatialise(speech, channels, rng)
         else:
             speech, speaker, floor_margin = np.zeros((channels, n), np.float32), None, np.inf
+            bandwidth = CORPUS_RATE / 2
         noise = self._noise(rng, n, channels, speaker)
 
         if with_speech:
@@ -120,32 +135,47 @@ class MixtureDataset:
         if peak > 0.99:  # the host would hand over nothing louder
             scale = np.float32(0.99 / peak)
             speech, noise, mixture = speech * scale, noise * scale, mixture * scale
-        return {"mixture": mixture, "speech": speech, "noise": noise, "rate": rate, "snr_db": snr}
+        return {"mixture": mixture, "speech": speech, "noise": noise, "rate": rate, "snr_db": snr,
+                "speaker": speaker, "bandwidth_hz": min(bandwidth, rate / 2), "floor_margin_db": floor_margin}
+
+    def _first_clip(self, rng):
+        """The item's first speech clip: drawn by time, or of the item's turn in the speaker order."""
+        corpus = self.corpus
+        if not self.balanced:
+            return corpus.random_speech(rng)
+        own = corpus.speakers[self._speaker_order[self._index % len(self._speaker_order)]]
+        return own[int(rng.integers(len(own)))]
 
     def _speech(self, rng, n):
-        """One speaker's clips with pauses; returns samples, speaker and the least floor margin."""
+        """One speaker's clips with pauses; returns samples, speaker, the least floor margin and
+        the bandwidth of the speech in Hz."""
         corpus = self.corpus
-        first = corpus.random_speech(rng)
+        first = self._first_clip(rng)
         speaker = corpus.speaker_of[first]
         own = corpus.speakers[speaker]
-        out = np.zeros(n, np.float32)
-        margin = np.inf
+        change = SpeakerChange(rng) if self.augment else None
+        length = change.source_length(n) if change else n
+        out = np.zeros(length, np.float32)
+        margin = bandwidth = np.inf
         clip_index = first
         pos = int(rng.uniform(0.0, 1.0) * CORPUS_RATE) if rng.random() < 0.5 else 0
         start_inside = pos == 0
-        while pos < n:
+        while pos < length:
             clip = corpus.speech[clip_index]
             samples = corpus.samples(clip)
             if start_inside:  # the sequence begins mid-sentence
                 samples = samples[int(rng.integers(len(samples))):]
                 start_inside = False
-            take = min(len(samples), n - pos)
+            take = min(len(samples), length - pos)
             out[pos:pos + take] = samples[:take] * np.float32(10.0 ** (rng.uniform(-3, 3) / 20.0))
             margin = min(margin, clip.get("floor_margin_db", np.inf))
+            bandwidth = min(bandwidth, clip.get("bandwidth_hz", CORPUS_RATE / 2))
             pause = rng.uniform(1.0, 3.0) if rng.random() < 0.2 else rng.uniform(0.05, 0.6)
             pos += take + int(pause * CORPUS_RATE)
             clip_index = own[int(rng.integers(len(own)))]
-        return tilt(out, rng, 3.0), speaker, margin
+        if change:
+            out, bandwidth = change(out, n, bandwidth)
+        return tilt(out, rng, 3.0), speaker, margin, bandwidth
 
     def _spatialise(self, mono, channels, rng):
         if channels == 1:
@@ -160,7 +190,7 @@ class MixtureDataset:
         count = int(rng.choice([1, 2, 3], p=[0.6, 0.3, 0.1]))
         total = np.zeros((channels, n), np.float32)
         for k in range(count):
-            kind = rng.choice(["recorded", "generated", "babble"], p=[0.55, 0.35, 0.10])
+            kind = rng.choice(["recorded", "generated", "babble"], p=[0.45, 0.3, 0.25])
             takes = [self._noise_take(kind, rng, n, speaker) for _ in range(channels)]
             if channels == 2:
                 part = spread(takes[0], takes[1], rng, rng.uniform(0.0, 1.0))
@@ -180,7 +210,7 @@ class MixtureDataset:
             return noise.GENERATORS[name](rng, n, CORPUS_RATE)
         if kind == "babble":
             return self._babble(rng, n, speaker)
-        clip = corpus.noise[corpus.random_noise(rng)]
+        clip = corpus.noise[self._noise_clip(rng)]
         samples = corpus.samples(clip)
         if rng.random() < 0.5:  # pitch and speed shift
             factor = Fraction(rng.uniform(0.8, 1.25)).limit_denominator(40)
@@ -189,16 +219,30 @@ class MixtureDataset:
             return scatter(samples, n, rng) if rng.random() < 0.6 else loop(samples, n, rng)
         return loop(samples, n, rng)
 
+    def _noise_clip(self, rng):
+        """A recorded noise clip: drawn by time, or a random clip of the item's turn in the file order."""
+        corpus = self.corpus
+        if not self.balanced:
+            return corpus.random_noise(rng)
+        clips = corpus.noise_files[self._noise_order[self._index % len(self._noise_order)]]
+        return clips[int(rng.integers(len(clips)))]
+
     def _babble(self, rng, n, speaker):
-        """Several other speakers of the split talking at once, without pauses."""
+        """3-20 other speakers of the split talking at once, without pauses; a quarter of the time
+        in a reverberant room, a quarter through a public-address system."""
         corpus = self.corpus
         others = [s for s in corpus.speaker_keys if s != speaker]
         out = np.zeros(n, np.float32)
-        for _ in range(int(rng.integers(3, 9))):
+        for _ in range(int(rng.integers(3, 21))):
             clips = corpus.speakers[others[int(rng.integers(len(others)))]]
             talker = np.concatenate([corpus.samples(corpus.speech[clips[int(rng.integers(len(clips)))]])
-                                     for _ in range(8)])
+                                     for _ in range(4)])
             out += loop(talker, n, rng) * np.float32(10.0 ** (rng.uniform(-4, 4) / 20.0))
+        setting = rng.random()
+        if setting < 0.25:
+            out = noise.reverberant(out, rng, CORPUS_RATE)
+        elif setting < 0.5:
+            out = noise.public_address(out, rng, CORPUS_RATE)
         return out
 
 

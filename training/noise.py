@@ -2,7 +2,8 @@
 
 Every generator takes a NumPy Generator, a length in samples and a sample rate
 and returns float32 samples scaled to an RMS of 1.  Babble needs speech and is
-made in dataset.py.
+made in mixtures.py, which sends some of it through `reverberant` or
+`public_address`.
 """
 
 import numpy as np
@@ -128,3 +129,68 @@ GENERATORS = {
     "clicks": clicks,
     "music": music_bed,
 }
+
+
+def machine(rng, n, rate):
+    """Mechanical, rhythmic noise: a running engine or machine (a firing or clattering cycle of
+    resonant knocks at 2-40 per second over a rumble that swells with it), or wheels on rail
+    joints (pairs of knocks every second or so)."""
+    t = np.arange(n) / rate
+    x = np.zeros(n)
+    if rng.random() < 0.7:
+        period = 1.0 / rng.uniform(2.0, 40.0)
+        times = np.arange(rng.uniform(0, period), n / rate, period)
+        times = times + rng.normal(0.0, 0.03 * period, len(times))
+    else:
+        period = rng.uniform(0.6, 1.6)
+        starts = np.arange(rng.uniform(0, period), n / rate, period)
+        times = np.sort(np.concatenate([starts, starts + rng.uniform(0.08, 0.25)]))
+    resonances = [(rng.uniform(80.0, 4000.0), rng.uniform(0.002, 0.03)) for _ in range(rng.integers(1, 4))]
+    knock_length = int(0.1 * rate)
+    k = np.arange(knock_length) / rate
+    knock = sum(np.sin(2 * np.pi * f * k) * np.exp(-k / decay) for f, decay in resonances)
+    for start, level in zip((times * rate).astype(int), rng.uniform(0.5, 1.0, len(times))):
+        if 0 <= start < n:
+            end = min(n, start + knock_length)
+            x[start:end] += level * knock[:end - start]
+    rumble = coloured(rng, n, rate, rng.uniform(-7.0, -3.0))
+    swell = 1.0 + 0.5 * np.sin(2 * np.pi * t / period)
+    x = _unit_rms(x) + 10.0 ** (rng.uniform(-20, 0) / 20.0) * rumble * swell
+    return _unit_rms(x)
+
+
+GENERATORS["machine"] = machine
+
+
+def room_response(rng, rate, rt60):
+    """A synthetic room impulse response: a direct path, then exponentially decaying noise
+    (a 60 dB decay over rt60 seconds) that darkens as it decays."""
+    length = int(rt60 * rate)
+    t = np.arange(length) / rate
+    tail = rng.standard_normal(length) * np.exp(-6.91 * t / rt60)
+    spectrum = fft.rfft(tail)
+    hz = np.fft.rfftfreq(length, 1.0 / rate)
+    spectrum /= np.sqrt(1.0 + (hz / rng.uniform(2000.0, 8000.0)) ** 2)
+    response = fft.irfft(spectrum, length)
+    response[0] += rng.uniform(0.5, 2.0) * np.sqrt(np.sum(response ** 2))
+    return response
+
+
+def reverberant(x, rng, rate):
+    """x heard in a room with a reverberation time of 0.3-1.5 s."""
+    return _unit_rms(fft.irfft(fft.rfft(x, len(x) * 2) * fft.rfft(room_response(rng, rate, rng.uniform(0.3, 1.5)),
+                                                                    len(x) * 2))[:len(x)])
+
+
+def public_address(x, rng, rate):
+    """x through a public-address system: a horn loudspeaker's narrow band (300-500 Hz to
+    3-5 kHz), some overdrive, and a large hall."""
+    n = len(x)
+    hz = np.maximum(np.fft.rfftfreq(n, 1.0 / rate), 1.0)
+    low, high = rng.uniform(300.0, 500.0), rng.uniform(3000.0, 5000.0)
+    gain = 1.0 / np.sqrt((1.0 + (low / hz) ** 8) * (1.0 + (hz / high) ** 8))
+    y = _unit_rms(fft.irfft(fft.rfft(x) * gain, n))
+    drive = rng.uniform(1.0, 4.0)
+    y = np.tanh(drive * y) / drive
+    return _unit_rms(fft.irfft(fft.rfft(y, 2 * n) * fft.rfft(room_response(rng, rate, rng.uniform(1.0, 2.5)),
+                                                               2 * n))[:n])

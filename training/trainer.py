@@ -111,6 +111,9 @@ def shared_arguments(parser, task):
     parser.add_argument("--workers", type=int, default=3, help="data worker processes")
     parser.add_argument("--threads", type=int, default=os.cpu_count(), help="torch threads")
     parser.add_argument("--checkpoint-minutes", type=float, default=5.0)
+    parser.add_argument("--snapshot-hours", type=float, default=0.0,
+                        help="also keep the model file of the checkpoint after every this many hours of training, "
+                             "as snapshots/step_<step>.f32, for choosing among them later (0: none)")
     parser.add_argument("--steps", type=int, help="stop after this many steps of this run")
     parser.add_argument("--hours", type=float, help="stop after this many hours of this run")
 
@@ -235,6 +238,11 @@ def main(task_class, argv=None):
             progress["best"] = sign * figures["score"]
             save_atomically({"model": task.model.state_dict(), "progress": entry}, folder / "best.pt")
             export.write_model(task.model, folder / "best.f32")
+        snapshot_at = progress.setdefault("next_snapshot_hours", args.snapshot_hours)
+        if args.snapshot_hours and entry["hours"] >= snapshot_at:
+            (folder / "snapshots").mkdir(exist_ok=True)
+            export.write_model(task.model, folder / "snapshots" / f"step_{progress['step']}.f32")
+            progress["next_snapshot_hours"] = entry["hours"] + args.snapshot_hours
         save_atomically({"model": task.model.state_dict(), "optimiser": optimiser.state_dict(),
                          "progress": progress, "args": vars(args)}, latest)
         log(f"checkpoint step {entry['step']} frames {entry['frames']} hours {entry['hours']:.3f} "

@@ -163,7 +163,7 @@ def child_cpu_seconds():
 def measure_cost(tools, names, clips, work):
     """CPU seconds per second of audio of each method on all clips end to end, one process each."""
     long_input = os.path.join(work, "cost_input.wav")
-    signal = np.concatenate([noisy for _, noisy in clips])
+    signal = np.concatenate([clip[1] for clip in clips])
     write_wav(long_input, signal)
     seconds = len(signal) / RATE
     cost = {}
@@ -210,24 +210,55 @@ def table(names, snrs, summary, noisy, cost):
     return "\n".join(lines)
 
 
-def aims(snrs, summary, noisy):
+def group_table(names, snrs, per_clip):
+    """SI-SDRi / STOI of every method per speaker group, at each input SNR."""
+    groups = sorted({r["group"] for r in per_clip})
+    header = "| method | group | " + " | ".join(f"{snr} dB in" for snr in snrs) + " |"
+    lines = [header, "|---|---|" + "---:|" * len(snrs)]
+    for name in [NOISY] + names:
+        for group in groups:
+            cells = []
+            for snr in snrs:
+                rows = [r for r in per_clip if r["snr"] == snr and r["group"] == group]
+                gain = np.mean([r[name][0] - (0 if name == NOISY else r[NOISY][0]) for r in rows])
+                cells.append(f"{gain:+.1f} / {np.mean([r[name][1] for r in rows]):.3f}")
+            lines.append(f"| {name} | {group} ({len(rows)}) | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def speaker_improvements(name, snr, per_clip):
+    """{speaker: mean SI-SDR improvement} of a method at one input SNR."""
+    by_speaker = {}
+    for r in per_clip:
+        if r["snr"] == snr:
+            by_speaker.setdefault(r["speaker"], []).append(r[name][0] - r[NOISY][0])
+    return {speaker: float(np.mean(gains)) for speaker, gains in by_speaker.items()}
+
+
+def aims(snrs, summary, noisy, per_clip):
     """The plug-in's targets, each with whether it is met."""
     strong, default = summary["Orvalis2 50 dB"], summary["Orvalis2 12 dB"]
-    misses = []
-    for snr in snrs:
-        for key, label in (("si_sdri", "SI-SDRi"), ("stoi", "STOI")):
-            level = [a for a in ANCHORS if summary[a][snr][key] >= strong[snr][key]]
-            if level:
-                misses.append(f"{snr} dB {label}: {', '.join(level)}")
-    lines = ["- At 50 dB, above every anchor in SI-SDRi and STOI at every input SNR: "
-             + ("met" if not misses else "not met; at or above it: " + "; ".join(misses))]
+    lines = []
     if 5 in snrs:
         value = strong[5]["si_sdri"]
         lines.append(f"- At 50 dB, SI-SDRi at 5 dB input at least +8 dB: {value:+.1f} dB, "
                      + ("met" if value >= 8.0 else "not met"))
-    if 20 in snrs:
-        change = default[20]["stoi"] - noisy[20]["stoi"]
-        lines.append(f"- At 12 dB, no STOI loss at 20 dB input: {change:+.3f}, " + ("met" if change >= 0 else "not met"))
+    misses = [f"{snr} dB: {', '.join(a for a in ANCHORS if summary[a][snr]['si_sdri'] >= strong[snr]['si_sdri'])}"
+              for snr in snrs if snr <= 10 and any(summary[a][snr]["si_sdri"] >= strong[snr]["si_sdri"] for a in ANCHORS)]
+    lines.append("- At 50 dB, ahead of every anchor in SI-SDRi at 0-10 dB input: "
+                 + ("met" if not misses else "not met; at or above it: " + "; ".join(misses)))
+    losses = [f"{snr} dB: {default[snr]['stoi'] - noisy[snr]['stoi']:+.3f}" for snr in snrs
+              if default[snr]["stoi"] < noisy[snr]["stoi"]]
+    lines.append("- At 12 dB, STOI never below the input's: " + ("met" if not losses else "not met (" + "; ".join(losses) + ")"))
+    behind = [f"{snr} dB: {', '.join(a for a in ANCHORS if summary[a][snr]['stoi'] >= default[snr]['stoi'])}"
+              for snr in snrs if snr <= 10 and any(summary[a][snr]["stoi"] >= default[snr]["stoi"] for a in ANCHORS)]
+    lines.append("- At 12 dB, STOI above every anchor's at 0-10 dB input: "
+                 + ("met" if not behind else "not met; at or above it: " + "; ".join(behind)))
+    if 5 in snrs:
+        gains = speaker_improvements("Orvalis2 50 dB", 5, per_clip)
+        worst = min(gains, key=gains.get)
+        lines.append(f"- At 50 dB and 5 dB input, the worst speaker's SI-SDRi above 0 dB: {worst} {gains[worst]:+.1f} dB, "
+                     + ("met" if gains[worst] > 0 else "not met") + f" ({len(gains)} speakers)")
     return "\n".join(lines)
 
 
@@ -254,14 +285,14 @@ def main():
     os.makedirs(args.work)
     print(f"Making {args.clips} mixtures at each of {snrs} dB SNR", flush=True)
     sets = mixtures.make(args.corpus, snrs, args.clips)
-    clips = []  # (snr, index, clean .npy, noisy .wav)
+    clips = []  # (snr, index, clean .npy, noisy .wav, speaker, speaker group)
     for snr, items in sets.items():
-        for i, (clean, noisy) in enumerate(items):
+        for i, (clean, noisy, speaker, group) in enumerate(items):
             stem = os.path.join(args.work, f"snr{snr:02d}_{i:03d}")
             np.save(stem + "_clean.npy", clean)
             # Room at the end for the anchors that delay their output.
             write_wav(stem + "_noisy.wav", np.concatenate([noisy, np.zeros(MAX_DELAY, np.float32)]))
-            clips.append((snr, i, stem + "_clean.npy", stem + "_noisy.wav"))
+            clips.append((snr, i, stem + "_clean.npy", stem + "_noisy.wav", speaker, group))
 
     print(f"Running {len(names)} methods over {len(clips)} mixtures, {args.jobs} at a time", flush=True)
     for name in names:
@@ -295,7 +326,7 @@ def main():
 
     per_clip = []
     for k, clip in enumerate(clips):
-        row = {"snr": clip[0], "item": clip[1], NOISY: noisy_scores[k]}
+        row = {"snr": clip[0], "item": clip[1], "speaker": clip[4], "group": clip[5], NOISY: noisy_scores[k]}
         row.update({name: method_scores[name][k] for name in names})
         per_clip.append(row)
     noisy, summary = {}, {name: {} for name in names}
@@ -319,15 +350,19 @@ def main():
 
 {datetime.datetime.now(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}; noise-reduction model: {args.model or 'as configured'}.
 
-{args.clips} test mixtures per input SNR (48 kHz mono, {mixtures.FRAMES * 1024 / RATE:.1f} s each; held-out speakers
-and recorded noises of the corpus's test split). SI-SDRi: mean SI-SDR improvement over the noisy input in dB
+{args.clips} test mixtures per input SNR (48 kHz mono, {mixtures.FRAMES * 1024 / RATE:.1f} s each; {len({c[4] for c in clips})} held-out
+speakers and recorded noise files of the corpus's test split, taking turns). SI-SDRi: mean SI-SDR improvement over the noisy input in dB
 (largest standard error of a mean: {stderr:.2f} dB); STOI: mean. CPU s per s: processor seconds per second of audio
 of one process over all {cost_seconds:.0f} s of the {snrs[0]} dB mixtures end to end, start-up included.
 
 {table(names, snrs, summary, noisy, cost)}
 
 Aims:
-{aims(snrs, summary, noisy)}
+{aims(snrs, summary, noisy, per_clip)}
+
+By speaker group (mixtures per SNR in brackets), SI-SDRi / STOI (the noisy input: SI-SDR / STOI):
+
+{group_table(names, snrs, per_clip)}
 
 Each output is lined up with the clean speech at its cross-correlation peak (within 100 ms). Median delay in
 samples at 48 kHz, and the share of mixtures at exactly that delay: {', '.join(f'{n} {d} ({np.mean(np.array(lags[n]) == d):.0%})' for n, d in delays.items())}.

@@ -1,16 +1,17 @@
 """Test mixtures of the benchmark: held-out speech and recorded noise at fixed SNRs.
 
 Made by the training mixture code (training.mixtures) from the corpus's
-test split, so they are deterministic and never seen in training: 48 kHz mono,
-one speaker's clips with pauses at -45..-10 dBFS, one recorded noise (looped
-or scattered, maybe pitch-shifted, tilted) at exactly the band's SNR (speech
-active level over noise power).  Item i of every band uses the same draws, so
-the bands differ only in the noise level.  Items whose speech recordings have
-their own background less than 10 dB under the highest band's noise are
-skipped, so the clean reference carries no noise of its own that matters.
+test split, so they are deterministic and never seen in training: 48 kHz
+mono, one speaker's clips with pauses at -45..-10 dBFS, one recorded noise
+(looped or scattered, maybe pitch-shifted, tilted) at exactly the band's SNR
+(speech active level over noise power).  Speakers and noise files take turns
+in a seeded order, so with N test speakers each gives about 1/N of the
+mixtures (the corpus's test split holds at least 30).  Item i of every band
+uses the same draws, so the bands differ only in the noise level.  Items
+whose speech recordings have their own background less than 10 dB under the
+highest band's noise are skipped, so the clean reference carries no noise of
+its own that matters.
 """
-
-import numpy as np
 
 from training.mixtures import MixtureDataset, tilt
 
@@ -25,13 +26,7 @@ class TestMixtures(MixtureDataset):
     def __init__(self, corpus_dir, snr_db):
         super().__init__(corpus_dir, "test", frames=FRAMES, seed=SEED, rates=(RATE,),
                          stereo_probability=0.0, snr_db=(snr_db, snr_db),
-                         speech_absent_probability=0.0)
-        self.floor_margin_db = np.inf
-
-    def _speech(self, rng, n):
-        speech, speaker, margin = super()._speech(rng, n)
-        self.floor_margin_db = margin
-        return speech, speaker, margin
+                         speech_absent_probability=0.0, balanced=True)
 
     def _noise(self, rng, n, channels, speaker):
         take = self._noise_take("recorded", rng, n, speaker)
@@ -39,7 +34,8 @@ class TestMixtures(MixtureDataset):
 
 
 def make(corpus_dir, snrs_db, count):
-    """{snr: [(clean, noisy), ...]} of count items per SNR, float32 1-D arrays."""
+    """{snr: [(clean, noisy, speaker, speaker group), ...]} of count items per SNR;
+    clean and noisy are float32 1-D arrays, the speaker a "source/name" text."""
     bands = {snr: TestMixtures(corpus_dir, snr) for snr in snrs_db}
     out = {snr: [] for snr in snrs_db}
     needed_margin = max(snrs_db) + 10.0
@@ -48,9 +44,10 @@ def make(corpus_dir, snrs_db, count):
         items = {}
         for snr, band in bands.items():
             mix = band.mixture(index)
-            if band.floor_margin_db < needed_margin:
+            if mix["floor_margin_db"] < needed_margin:
                 break
-            items[snr] = (mix["speech"][0], mix["mixture"][0])
+            speaker = mix["speaker"]
+            items[snr] = (mix["speech"][0], mix["mixture"][0], "/".join(speaker), band.corpus.group_of[speaker])
         else:
             for snr, item in items.items():
                 out[snr].append(item)

@@ -1,8 +1,10 @@
 """Builds the speech and noise corpus from the packages unpacked by fetch.sh.
 
 Every usable clip is decoded, mixed down to mono, resampled to 48 kHz, trimmed
-and screened, then the clips are split by source and speaker into train, valid
-and test.  The result, in <cache>/corpus/:
+and screened, its bandwidth estimated, then speech is split by speaker within
+each speaker group (narrators, acted voices, prompts, synthetic) and noise by
+file within each package into train, valid and test.  The result, in
+<cache>/corpus/:
 
     speech_<split>.npy, noise_<split>.npy   int16, all clips of a split end to end
     manifest.json                           one record per clip (offset/length
@@ -30,16 +32,27 @@ from fractions import Fraction
 
 import numpy as np
 import soundfile as sf
-from scipy.signal import resample_poly
+from scipy.signal import resample_poly, welch
 
 from training import paths
+from training.data import containers, voices
 
 RATE = 48000
 SPLITS = ("train", "valid", "test")
 HELD_FRACTION = {"test": 0.10, "valid": 0.10}
+# A held-out split of a speaker group gets at least this share of its speakers
+# (and of its minutes, HELD_FRACTION), so that the test and validation splits
+# hold enough voices to judge by; speakers with less speech than
+# MIN_HELD_SECONDS stay in training.
+HELD_SPEAKER_FRACTION = 0.15
+MIN_HELD_SECONDS = 30.0
 AUDIO_SUFFIXES = (".ogg", ".wav", ".flac", ".mp3")
+# Raw telephone codecs that libsndfile does not read: decoded by ffmpeg first.
+FFMPEG_FORMATS = {".g722": "g722", ".gsm": "gsm"}
 STANDARD_RATES = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000, 128000}
-SPEECH_MIN_RATE = 16000  # narrower speech would teach the network that 4-8 kHz is never speech
+# The bandwidth of a clip: the highest frequency where its long-term spectrum
+# (third-octave smoothed) is within BANDWIDTH_RANGE_DB of its level at 200 Hz..4 kHz.
+BANDWIDTH_RANGE_DB = 50.0
 
 FRAME = RATE // 50  # 20 ms level frames
 FLOOR_FRAMES = 5  # the background level is the quietest 100 ms
@@ -79,15 +92,6 @@ def tuxpaint_speaker(rel):
     return m.group(1) if m and m.group(1) in TUXPAINT_LANGS else None
 
 
-def fillets_speaker(rel):
-    """Dialogue lines are named <level>-<speaker>-<line>."""
-    m = re.match(r"usr/share/games/fillets-ng/sound/[^/]+/cs/([^/]+)$", rel)
-    if not m:
-        return None
-    parts = os.path.splitext(m.group(1))[0].split("-")
-    return parts[1] if len(parts) >= 3 and parts[1] and not parts[1].isdigit() else "misc"
-
-
 def klettres_speaker(rel):
     m = re.match(r"usr/share/klettres/([^/]+)/(alpha|syllab)/", rel)
     return m.group(1) if m else None
@@ -104,6 +108,27 @@ def hedgewars_speaker(rel):
     return m.group(1) if m and m.group(1) != "Robot" else None
 
 
+def fillets_speaker_in(language):
+    """Dialogue lines of one language, `sound/<level>/<language>/<level>-<speaker>-<line>`."""
+    def speaker(rel):
+        m = re.match(rf"usr/share/games/fillets-ng/sound/[^/]+/{language}/([^/]+)$", rel)
+        if not m:
+            return None
+        parts = os.path.splitext(m.group(1))[0].split("-")
+        return parts[1] if len(parts) >= 3 and parts[1] and not parts[1].isdigit() else "misc"
+    return speaker
+
+
+def asterisk_speaker(rel):
+    """Telephone prompts: one voice per sounds folder (named for the voice, or the language)."""
+    m = re.match(r"usr/share/asterisk/sounds/([^/]+)/", rel)
+    return m.group(1) if m else None
+
+
+def queen_speaker(rel):
+    return containers.queen_speaker(os.path.basename(rel))
+
+
 def noise_group(prefixes):
     def group(rel):
         if NOISE_EXCLUDE.search(rel):
@@ -112,13 +137,26 @@ def noise_group(prefixes):
     return group
 
 
+# Package -> (speaker group, speaker of a file or None to skip it).
 SPEECH_SOURCES = {
-    "tuxpaint-stamps-default": tuxpaint_speaker,
-    "fillets-ng-data-cs": fillets_speaker,
-    "klettres-data": klettres_speaker,
-    "ktuberling-data": ktuberling_speaker,
-    "hedgewars-data": hedgewars_speaker,
+    "tuxpaint-stamps-default": ("narrators", tuxpaint_speaker),
+    "klettres-data": ("narrators", klettres_speaker),
+    "ktuberling-data": ("narrators", ktuberling_speaker),
+    "fillets-ng-data-cs": ("acted", fillets_speaker_in("cs")),
+    "fillets-ng-data-nl": ("acted", fillets_speaker_in("nl")),
+    "fillets-ng-data": ("acted", fillets_speaker_in("en")),
+    "hedgewars-data": ("acted", hedgewars_speaker),
+    "flight-of-the-amazon-queen": ("acted", queen_speaker),
+    "asterisk-core-sounds-es-g722": ("prompts", asterisk_speaker),
+    "asterisk-core-sounds-fr-g722": ("prompts", asterisk_speaker),
+    "asterisk-core-sounds-it-g722": ("prompts", asterisk_speaker),
+    "asterisk-core-sounds-ru-g722": ("prompts", asterisk_speaker),
+    "asterisk-prompt-fr-armelle": ("prompts", asterisk_speaker),
+    "asterisk-prompt-es-co": ("prompts", asterisk_speaker),
 }
+# Containers whose speech is extracted into <cache>/extracted/<package>/ first.
+CONTAINERS = {"flight-of-the-amazon-queen": ("usr/share/scummvm/flight-of-the-amazon-queen/queen.1c",
+                                             containers.extract_queen)}
 
 NOISE_SOURCES = {
     "0ad-data": noise_group([
@@ -136,56 +174,6 @@ NOISE_SOURCES = {
     ]),
     "lugaru-data": noise_group([r"usr/share/games/lugaru/Sounds/"]),
 }
-
-
-# --- synthetic voices ------------------------------------------------------
-
-SYNTH_VOICES = (
-    ("festival", "cmu_us_slt_arctic_hts"),
-    ("flite", "slt"), ("flite", "rms"), ("flite", "awb"), ("flite", "kal16"),
-    ("espeak-ng", "en-us+m1"), ("espeak-ng", "en-us+m3"), ("espeak-ng", "en-us+f2"),
-    ("espeak-ng", "en-us+f4"), ("espeak-ng", "en-gb+m2"), ("espeak-ng", "en-gb-scotland+f1"),
-    ("espeak-ng", "en-029+m4"), ("espeak-ng", "en-gb-x-rp+f3"),
-)
-
-
-def word_list(path="/usr/share/dict/words"):
-    with open(path, encoding="utf-8", errors="ignore") as f:
-        return sorted({w.strip().lower() for w in f if re.fullmatch(r"[A-Za-z]{2,10}\n?", w)})
-
-
-def synthesise(args):
-    """Speaks random word strings with one voice; returns the written wav paths."""
-    engine, voice, out_dir, count, seed = args
-    words = word_list()
-    rng = np.random.default_rng(seed)
-    os.makedirs(out_dir, exist_ok=True)
-    paths = []
-    with tempfile.TemporaryDirectory() as tmp:
-        text_path = os.path.join(tmp, "line.txt")
-        for i in range(count):
-            path = os.path.join(out_dir, f"{i:04d}.wav")
-            paths.append(path)
-            if os.path.exists(path):
-                continue
-            n = int(rng.integers(6, 19))
-            line = " ".join(rng.choice(words, n)) + "."
-            with open(text_path, "w") as f:
-                f.write(line[0].upper() + line[1:] + "\n")
-            if engine == "festival":
-                # Festival loads its default voice before anything else, and some installed
-                # voices fail as a default: name the voice as the default in a private rc file.
-                with open(os.path.join(tmp, ".festivalrc"), "w") as f:
-                    f.write(f"(set! voice_default 'voice_{voice})\n")
-                cmd = ["text2wave", text_path, "-o", path]
-            elif engine == "flite":
-                cmd = ["flite", "-voice", voice, "-f", text_path, "-o", path]
-            else:
-                cmd = ["espeak-ng", "-v", voice, "-s", str(int(rng.integers(135, 195))),
-                       "-p", str(int(rng.integers(30, 71))), "-f", text_path, "-w", path]
-            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           env=dict(os.environ, HOME=tmp))
-    return paths
 
 
 # --- decoding and screening -------------------------------------------------
@@ -236,6 +224,50 @@ def floor_level_db(db):
     return float(10.0 * np.log10(smoothed.min() + 1e-20))
 
 
+def ffmpeg_decode(batch):
+    """Decodes (source, target) file pairs to WAV with one ffmpeg process (starting one per file
+    costs more than the decoding)."""
+    command = ["ffmpeg", "-v", "error", "-y"]
+    for source, _ in batch:
+        command += ["-f", FFMPEG_FORMATS[os.path.splitext(source)[1].lower()], "-i", source]
+    for i, (_, target) in enumerate(batch):
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        command += ["-map", f"{i}:a", target]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+
+
+def decoded_root(cache, package, root, workers):
+    """For a package of raw telephone-codec files: decodes them (once) into
+    <cache>/decoded/<package>/<same path>.wav and returns that folder; else root."""
+    pairs = []
+    decoded = os.path.join(cache, "decoded", package)
+    for dirpath, _, files in os.walk(root):
+        for name in files:
+            if os.path.splitext(name)[1].lower() in FFMPEG_FORMATS:
+                source = os.path.join(dirpath, name)
+                target = os.path.join(decoded, os.path.relpath(source, root) + ".wav")
+                pairs.append((source, target))
+    if not pairs:
+        return root
+    todo = [pair for pair in sorted(pairs) if not os.path.exists(pair[1])]
+    with ProcessPoolExecutor(workers) as pool:
+        list(pool.map(ffmpeg_decode, [todo[i:i + 100] for i in range(0, len(todo), 100)]))
+    print(f"{package}: {len(pairs)} files decoded by ffmpeg", flush=True)
+    return decoded
+
+
+def bandwidth_hz(x, rate):
+    """The highest frequency where x's long-term spectrum stays within BANDWIDTH_RANGE_DB of its
+    level at 200 Hz..4 kHz (third-octave smoothed), at most rate / 2."""
+    hz, power = welch(x, RATE, nperseg=2048)
+    smoothed = np.array([power[(hz >= f * 2 ** (-1 / 6)) & (hz <= f * 2 ** (1 / 6))].mean() if f > 0 else power[0]
+                         for f in hz])
+    db = 10.0 * np.log10(smoothed + 1e-30)
+    reference = db[(hz >= 200) & (hz <= 4000)].max()
+    above = np.flatnonzero(db >= reference - BANDWIDTH_RANGE_DB)
+    return float(min(hz[above[-1]], rate / 2))
+
+
 def screen(job):
     """Decodes one file; returns (record, int16 samples) or (record with reason, None)."""
     kind, package, rel, group, path = job
@@ -249,8 +281,6 @@ def screen(job):
     mono = data.mean(axis=1)
     if rate not in STANDARD_RATES:
         record["rejected"] = "odd sample rate"
-    elif kind == "speech" and rate < SPEECH_MIN_RATE:
-        record["rejected"] = "narrow band"
     elif len(mono) == 0 or not np.any(mono):
         record["rejected"] = "silent"
     elif kind == "speech" and np.max(np.abs(data)) >= CLIP_LEVEL and longest_run_at_peak(mono) >= CLIP_RUN:
@@ -276,6 +306,7 @@ def screen(job):
         if margin < MIN_SPEECH_FLOOR_MARGIN_DB:
             record["rejected"] = "background under the voice"
             return record, None
+        record["bandwidth_hz"] = round(bandwidth_hz(samples.astype(np.float32), rate))
     record["seconds"] = round(len(samples) / RATE, 3)
     return record, samples
 
@@ -306,13 +337,57 @@ def assign_splits(group_seconds, salt):
     return result
 
 
+def assign_speaker_splits(speaker_seconds, salt):
+    """Within a speaker group: speakers in a fixed pseudo-random order fill test, then valid,
+    until each holds HELD_SPEAKER_FRACTION of the group's speakers and HELD_FRACTION of its
+    minutes (groups of under ten speakers: one speaker each). A held-out speaker may bring at
+    most its fair share of the split's minutes (1.5 times the split's share over the speakers it
+    needs, or the second-smallest speaker if that is more), so that large speakers do not crowd
+    the others out; speakers above that, or with less than MIN_HELD_SECONDS of speech, train."""
+    eligible = sorted(v for v in speaker_seconds.values() if v >= MIN_HELD_SECONDS)
+    total = sum(speaker_seconds.values())
+    needed = int(np.ceil(HELD_SPEAKER_FRACTION * len(eligible))) if len(eligible) >= 10 else 1
+    # A group of a few large speakers (the telephone prompts) still gives each held split one.
+    cap = max(1.5 * HELD_FRACTION["test"] * total / needed, eligible[min(1, len(eligible) - 1)] if eligible else 0.0)
+    filled = {s: 0.0 for s in SPLITS}
+    count = {s: 0 for s in SPLITS}
+    result = {}
+    for speaker in sorted(speaker_seconds, key=lambda k: stable_hash(salt + "/".join(k))):
+        seconds = speaker_seconds[speaker]
+        split = "train"
+        for held in ("test", "valid"):
+            target = HELD_FRACTION[held] * total
+            if MIN_HELD_SECONDS <= seconds <= cap and (count[held] < needed or filled[held] < target):
+                split = held
+                break
+        result[speaker] = split
+        filled[split] += seconds
+        count[split] += 1
+    return result
+
+
 # --- main -----------------------------------------------------------------
 
-def find_jobs(cache):
+def package_root(cache, package, workers):
+    """Where a package's audio files are: its unpacked folder, the extracted speech of its
+    container, or its files decoded from a raw telephone codec."""
+    root = os.path.join(cache, "pkgs", package)
+    if not os.path.isdir(root):
+        return root
+    if package in CONTAINERS:
+        container, extract = CONTAINERS[package]
+        extracted = os.path.join(cache, "extracted", package)
+        print(f"{package}: {extract(os.path.join(root, container), extracted)} spoken lines extracted", flush=True)
+        return extracted
+    return decoded_root(cache, package, root, workers)
+
+
+def find_jobs(cache, workers):
     jobs = []
-    for kind, sources in (("speech", SPEECH_SOURCES), ("noise", NOISE_SOURCES)):
+    speech = {package: speaker for package, (_, speaker) in SPEECH_SOURCES.items()}
+    for kind, sources in (("speech", speech), ("noise", NOISE_SOURCES)):
         for package, group_of in sources.items():
-            root = os.path.join(cache, "pkgs", package)
+            root = package_root(cache, package, workers)
             if not os.path.isdir(root):
                 print(f"missing package folder {root}: run fetch.sh", file=sys.stderr)
                 continue
@@ -329,15 +404,51 @@ def find_jobs(cache):
 
 
 def synth_jobs(cache, clips_per_voice, workers):
-    tasks = [(engine, voice, os.path.join(cache, "synth", f"{engine}-{voice}"), clips_per_voice,
-              stable_hash(engine + voice) % 2**32) for engine, voice in SYNTH_VOICES]
+    tasks = [(engine, voice, language, os.path.join(cache, "synth", f"{engine}-{voice}"), clips_per_voice,
+              stable_hash(engine + voice) % 2**32) for engine, voice, language in voices.SYNTH_VOICES]
     jobs = []
     with ProcessPoolExecutor(workers) as pool:
-        for (engine, voice, *_), wavs in zip(tasks, pool.map(synthesise, tasks)):
+        for (engine, voice, *_), wavs in zip(tasks, pool.map(voices.synthesise, tasks)):
             for path in wavs:
                 rel = os.path.relpath(path, cache)
                 jobs.append(("speech", "synthetic", rel, f"{engine}-{voice}", path))
     return jobs
+
+
+def screened_clips(cache, clip_dir, workers, synth_clips):
+    """Decodes and screens every candidate file: (kept records, rejected records); a kept
+    record's "samples" is (file, offset, length) of its int16 samples."""
+    jobs = find_jobs(cache, workers)
+    if synth_clips > 0:
+        jobs += synth_jobs(cache, synth_clips, workers)
+    print(f"{len(jobs)} candidate files", flush=True)
+    kept, rejected = [], []
+    with ProcessPoolExecutor(workers) as pool:
+        for i, (record, samples) in enumerate(pool.map(screen, jobs, chunksize=16)):
+            if samples is None:
+                rejected.append(record)
+                continue
+            path = os.path.join(clip_dir, f"{len(kept)}.npy")
+            np.save(path, samples)
+            record["samples"] = (path, 0, len(samples))
+            kept.append(record)
+            if (i + 1) % 2000 == 0:
+                print(f"  {i + 1}/{len(jobs)}", flush=True)
+    return kept, rejected
+
+
+def previous_clips(out, clip_dir):
+    """The clips of the corpus in `out`, read from its arrays (moved into clip_dir first)."""
+    with open(os.path.join(out, "manifest.json")) as f:
+        manifest = json.load(f)
+    for kind in ("speech", "noise"):
+        for split in SPLITS:
+            os.replace(os.path.join(out, f"{kind}_{split}.npy"), os.path.join(clip_dir, f"{kind}_{split}.npy"))
+    kept = []
+    for r in manifest["clips"]:
+        r["samples"] = (os.path.join(clip_dir, f"{r['kind']}_{r.pop('split')}.npy"), r.pop("offset"), r.pop("length"))
+        kept.append(r)
+    return kept, manifest["rejected"]
 
 
 def main():
@@ -346,41 +457,34 @@ def main():
     parser.add_argument("--workers", type=int, default=4)
     parser.add_argument("--synth-clips", type=int, default=30,
                         help="utterances per synthetic voice (0: none)")
+    parser.add_argument("--resplit", action="store_true",
+                        help="only split the clips of the existing corpus again (after a change of the split rule)")
     args = parser.parse_args()
     cache = os.path.abspath(args.cache)
     out = os.path.join(cache, "corpus")
     os.makedirs(out, exist_ok=True)
-
-    jobs = find_jobs(cache)
-    if args.synth_clips > 0:
-        jobs += synth_jobs(cache, args.synth_clips, args.workers)
-    print(f"{len(jobs)} candidate files", flush=True)
-
     clip_dir = tempfile.mkdtemp(dir=out, prefix="clips-")
-    kept, rejected = [], []
-    with ProcessPoolExecutor(args.workers) as pool:
-        for i, (record, samples) in enumerate(pool.map(screen, jobs, chunksize=16)):
-            if samples is None:
-                rejected.append(record)
-                continue
-            record["tmp"] = os.path.join(clip_dir, f"{len(kept)}.npy")
-            np.save(record["tmp"], samples)
-            kept.append(record)
-            if (i + 1) % 2000 == 0:
-                print(f"  {i + 1}/{len(jobs)}", flush=True)
+    kept, rejected = (previous_clips(out, clip_dir) if args.resplit
+                      else screened_clips(cache, clip_dir, args.workers, args.synth_clips))
 
-    # Speakers split per source; synthetic voices train only, so that valid and
-    # test measure real voices.
-    seconds = defaultdict(lambda: defaultdict(float))
+    # Speech split by speaker within each speaker group, noise by file within each package.
+    speaker_group = {package: group for package, (group, _) in SPEECH_SOURCES.items()}
+    speaker_group["synthetic"] = "synthetic"
+    speaker_seconds = defaultdict(lambda: defaultdict(float))
+    noise_seconds = defaultdict(lambda: defaultdict(float))
     for r in kept:
-        seconds[(r["kind"], r["source"])][r["group"]] += r["seconds"]
+        if r["kind"] == "speech":
+            r["speaker_group"] = speaker_group[r["source"]]
+            speaker_seconds[r["speaker_group"]][(r["source"], r["group"])] += r["seconds"]
+        else:
+            noise_seconds[r["source"]][r["group"]] += r["seconds"]
     split_of = {}
-    for (kind, source), groups in seconds.items():
-        if source == "synthetic":
-            split_of.update({(kind, source, g): "train" for g in groups})
-            continue
-        for group, split in assign_splits(groups, source).items():
-            split_of[(kind, source, group)] = split
+    for group, speakers in speaker_seconds.items():
+        for (source, speaker), split in assign_speaker_splits(speakers, group).items():
+            split_of[("speech", source, speaker)] = split
+    for source, files in noise_seconds.items():
+        for name, split in assign_splits(files, source).items():
+            split_of[("noise", source, name)] = split
 
     summary = {"rate": RATE, "minutes": {}, "rejected": defaultdict(int)}
     manifest = {"rate": RATE, "clips": [], "rejected": rejected}
@@ -388,12 +492,13 @@ def main():
         for split in SPLITS:
             members = [r for r in kept if r["kind"] == kind
                        and split_of[(kind, r["source"], r["group"])] == split]
-            lengths = [int(np.load(r["tmp"], mmap_mode="r").shape[0]) for r in members]
+            lengths = [r["samples"][2] for r in members]
             array = np.lib.format.open_memmap(os.path.join(out, f"{kind}_{split}.npy"), mode="w+",
                                               dtype=np.int16, shape=(max(1, sum(lengths)),))
             offset = 0
             for r, n in zip(members, lengths):
-                array[offset:offset + n] = np.load(r.pop("tmp"))
+                path, start, _ = r.pop("samples")
+                array[offset:offset + n] = np.load(path, mmap_mode="r")[start:start + n]
                 r.update(split=split, offset=offset, length=n)
                 offset += n
                 manifest["clips"].append(r)
@@ -408,6 +513,16 @@ def main():
     for (kind, source, group), split in sorted(split_of.items()):
         if kind == "speech":
             summary["speakers"].setdefault(f"{source}/{split}", []).append(group)
+    summary["speaker_counts"] = defaultdict(int)
+    summary["group_minutes"] = defaultdict(float)
+    for r in manifest["clips"]:
+        if r["kind"] == "speech":
+            summary["group_minutes"][f"{r['speaker_group']}/{r['split']}"] += r["length"] / RATE / 60.0
+    for (kind, source, speaker), split in split_of.items():
+        if kind == "speech":
+            summary["speaker_counts"][f"{speaker_group[source]}/{split}"] += 1
+    summary["group_minutes"] = {k: round(v, 1) for k, v in sorted(summary["group_minutes"].items())}
+    summary["speaker_counts"] = dict(sorted(summary["speaker_counts"].items()))
     shutil.rmtree(clip_dir)
     with open(os.path.join(out, "manifest.json"), "w") as f:
         json.dump(manifest, f, indent=0)
@@ -415,6 +530,8 @@ def main():
         json.dump(summary, f, indent=1)
     for key, minutes in summary["minutes"].items():
         print(f"{minutes:8.1f} min  {key}")
+    for key, minutes in summary["group_minutes"].items():
+        print(f"{minutes:8.1f} min  {summary['speaker_counts'].get(key, 0):4d} speakers  {key}")
 
 
 if __name__ == "__main__":

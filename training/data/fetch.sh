@@ -20,6 +20,15 @@ speech_packages=(
     klettres-data
     ktuberling-data
     hedgewars-data
+    asterisk-core-sounds-es-g722
+    asterisk-core-sounds-fr-g722
+    asterisk-core-sounds-it-g722
+    asterisk-core-sounds-ru-g722
+    asterisk-prompt-fr-armelle
+    asterisk-prompt-es-co
+    fillets-ng-data-nl
+    fillets-ng-data
+    flight-of-the-amazon-queen
 )
 noise_packages=(
     0ad-data
@@ -28,14 +37,18 @@ noise_packages=(
     flightgear-data-base
     lugaru-data
 )
-# Decoders, the numeric stack and the synthetic voices.
+# Decoders, the numeric stack, the spectrum plots and the synthetic voices.
 tool_packages=(
     python3-numpy python3-scipy python3-soundfile
     sox libsox-fmt-all unzip
-    festival festvox-us-slt-hts flite espeak-ng wamerican
+    python3-matplotlib ffmpeg festival festvox-us-slt-hts flite espeak-ng wamerican
+    festvox-czech-dita festvox-czech-krb festvox-czech-machac festvox-czech-ph
+    festvox-suopuhe-lj festvox-suopuhe-mv festvox-ca-ona-hts festvox-italp16k festvox-itapc16k
+    festival-hi festvox-hi-nsk festival-mr festvox-mr-nsk festival-te festvox-te-nsk
 )
-# Kept for independent evaluation: never part of training data.
-reserved_packages=(nexuiz-data asterisk-core-sounds-en-g722 redeclipse-data supertuxkart-data)
+# Kept for independent evaluation: never part of training data (every
+# asterisk-core-sounds-en* variant is the same voice).
+reserved_patterns=(nexuiz-data 'asterisk-core-sounds-en*' redeclipse-data supertuxkart-data)
 
 install_tools=1
 [[ "${1:-}" == "--no-install" ]] && install_tools=0
@@ -47,8 +60,9 @@ fi
 
 missing=()
 for pkg in "${speech_packages[@]}" "${noise_packages[@]}"; do
-    for reserved in "${reserved_packages[@]}"; do
-        [[ "$pkg" == "$reserved" ]] && { echo "refusing reserved package $pkg" >&2; exit 1; }
+    for reserved in "${reserved_patterns[@]}"; do
+        # shellcheck disable=SC2053  # the pattern is meant to match
+        [[ "$pkg" == $reserved ]] && { echo "refusing reserved package $pkg" >&2; exit 1; }
     done
     dest="$cache/pkgs/$pkg"
     if [[ -f "$dest/.unpacked" ]]; then
@@ -70,9 +84,11 @@ for pkg in "${speech_packages[@]}" "${noise_packages[@]}"; do
     while IFS= read -r -d '' zip; do
         unzip -qq -o "$zip" '*.ogg' '*.wav' -d "${zip%.zip}" || [[ $? == 11 ]]
     done < <(find "$dest" -type f -name '*.zip' -print0)
-    # Only audio and the licence texts are needed; drop the game data around them.
+    # Only audio, the telephone prompts (G.722, GSM), the games' speech
+    # containers and the licence texts are needed; drop the game data around them.
     find "$dest" -type f ! \( -iname '*.ogg' -o -iname '*.wav' -o -iname '*.flac' \
-        -o -iname '*.mp3' -o -iname '*.opus' -o -name copyright \) -delete
+        -o -iname '*.mp3' -o -iname '*.opus' -o -iname '*.g722' -o -iname '*.gsm' \
+        -o -name queen.1c -o -name copyright \) -delete
     find "$dest" -type l -delete
     find "$dest" -depth -type d -empty -delete
     mkdir -p "$dest"

@@ -1,7 +1,10 @@
-"""Noise-reduction training items: (features [T, 256], targets [T, 256]).
+"""Noise-reduction training items: (features [T, 256], targets [T, 256], band mask [256]).
 
 Features of the mixture as the plug-in computes them, targets the coded
-a-priori SNR of speech against noise (training.nr.features).
+a-priori SNR of speech against noise (training.nr.features), and which bands
+the loss counts: those whose bins lie within the speech's bandwidth (a
+band-limited recording's clean reference says nothing above it; items
+without speech count every band).
 
     ds = NoiseReductionDataset(paths.corpus_dir(), "train", frames=300, seed=1)
     x, y = ds[0]
@@ -15,23 +18,32 @@ from training.nr import features
 from training.spectra import stft
 
 
+def band_mask(bandwidth_hz, rate):
+    """1.0 for the bands whose highest bin lies at or under bandwidth_hz, else 0.0: [256]."""
+    bin_hz = rate / features.fft_size_for_rate(rate)
+    top_hz = (features.BAND_FIRST + features.BAND_WIDTH - 1) * bin_hz
+    return (top_hz <= bandwidth_hz).astype(np.float32)
+
+
 class NoiseReductionDataset(MixtureDataset):
     def __getitem__(self, index):
         mix = self.mixture(index)
         size = features.fft_size_for_rate(mix["rate"])
         x = features.features_from_spectra(stft(mix["mixture"], size))
         y = features.targets_from_spectra(stft(mix["speech"], size), stft(mix["noise"], size))
-        return x, y
+        return x, y, band_mask(mix["bandwidth_hz"], mix["rate"])
 
 
 def _self_check():
     import time
     ds = NoiseReductionDataset(paths.corpus_dir(), "valid", frames=200, seed=7)
-    x, y = ds[3]
+    x, y, mask = ds[3]
     assert x.shape == y.shape == (200, features.NUM_BANDS) and x.dtype == y.dtype == np.float32
     assert np.all((x >= 0) & np.isfinite(x)) and np.all((y >= 0) & (y <= 1))
     again = NoiseReductionDataset(paths.corpus_dir(), "valid", frames=200, seed=7)[3]
     assert np.array_equal(x, again[0]) and np.array_equal(y, again[1])
+    assert band_mask(24000, 48000).all() and band_mask(4000, 48000).sum() == 171  # bins 0..170 <= 4 kHz
+    assert mask.shape == (features.NUM_BANDS,)
     start = time.perf_counter()
     items = 20
     for i in range(items):

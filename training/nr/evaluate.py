@@ -5,7 +5,8 @@ bench/quality/): the stage's processing is modelled here — band features,
 the network, the gain rule (gain_rule.py) with the amount's floor, the
 lowest three bins muted, the top bins' shared gain (the square of a
 sixteenth of the top 15 bins' gains), overlap-add with the square-root
-Hann window — on mono 48 kHz validation mixtures at fixed input SNRs; on
+Hann window — on mono 48 kHz validation mixtures at fixed input SNRs (speakers and noise
+files taking turns); on
 the benchmark's mixtures it matches the plug-in's output to -60 dB or
 better.  "oracle" is the gain rule fed
 with the true SNR targets instead of the network: the best the rule can do.
@@ -65,7 +66,7 @@ def evaluate(estimators, snrs, items, amounts, stoi=None):
     results = {}
     for snr in snrs:
         ds = MixtureDataset(split="valid", seed=1000, rates=(RATE,), stereo_probability=0.0,
-                                    snr_db=(snr, snr), speech_absent_probability=0.0, frames=400)
+                            snr_db=(snr, snr), speech_absent_probability=0.0, frames=400, balanced=True)
         scores = {}
         for i in range(items):
             mix = ds.mixture(i)

@@ -65,7 +65,7 @@ def band_powers(band_features):
     return torch.where(band_features > 0, power, torch.zeros_like(power))
 
 
-def gain_error(logits, targets, band_features=None, energy_weight=0.0, speech_weight=1.0):
+def gain_error(logits, targets, band_features=None, energy_weight=0.0, speech_weight=1.0, mask=None):
     """Relative error of the stage's gains: removed speech plus passed noise.
 
     speech_weight counts removed speech that many times as much as passed
@@ -73,15 +73,19 @@ def gain_error(logits, targets, band_features=None, energy_weight=0.0, speech_we
 
     The mean over band-frames, mixed (energy_weight of 0..1) with the error
     weighted by each band-frame's power within its sequence (needs the band
-    features of the mixtures, [sequences, frames, 256]).
+    features of the mixtures, [sequences, frames, 256]); band-frames where
+    mask (broadcast to the error's shape) is 0 do not count.
     """
     gain = gain_from_logits(logits)
     share = speech_share(targets)
     error = speech_weight * (1.0 - gain) ** 2 * share + gain ** 2 * (1.0 - share)
-    plain = error.mean()
+    if mask is None:
+        mask = torch.ones_like(error)
+    mask = mask.expand_as(error)
+    plain = (error * mask).sum() / mask.sum().clamp(min=1.0)
     if not energy_weight:
         return plain
-    power = band_powers(band_features).double()
+    power = band_powers(band_features).double() * mask
     weight = power / power.sum(dim=(1, 2), keepdim=True).clamp(min=1e-30)
     weighted = (weight * error).sum(dim=(1, 2)).mean().float()
     return (1.0 - energy_weight) * plain + energy_weight * weighted

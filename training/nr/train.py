@@ -130,7 +130,8 @@ def target_entropy(targets):
 class NoiseReductionTask(trainer.Task):
     __doc__ = __doc__
     name = "nr"
-    comparable = ("gain_weight", "energy_weight", "speech_weight", "frames", "valid_items", "valid_seed")
+    comparable = ("gain_weight", "energy_weight", "speech_weight", "frames", "valid_items", "valid_seed",
+                  "no_band_mask")
 
     @staticmethod
     def add_arguments(parser):
@@ -142,6 +143,10 @@ class NoiseReductionTask(trainer.Task):
                             help="share (0..1) of the gain error that is weighted by band-frame power")
         parser.add_argument("--speech-weight", type=float, default=1.0,
                             help="weight of removed speech against passed noise in the gain error")
+        parser.add_argument("--augment", action="store_true",
+                            help="change the speaker of every training item (training.augment)")
+        parser.add_argument("--no-band-mask", action="store_true",
+                            help="count the bands above the speech's bandwidth in the loss too")
 
     def make_model(self):
         self.net = FusedTCN()
@@ -159,41 +164,47 @@ class NoiseReductionTask(trainer.Task):
     def startup_check(self):
         return f"fused network matches training.nr.model.TCN to {check_fused(self.net):.2e}"
 
-    def _loss(self, x, logits, targets):
+    def _loss(self, x, logits, targets, mask):
+        """Cross-entropy plus the weighted gain error, over the bands mask keeps ([batch, 1, 256])."""
         a = self.args
-        loss = F.binary_cross_entropy_with_logits(logits, targets)
+        if a.no_band_mask:
+            mask = torch.ones_like(mask)
+        full = mask.expand_as(targets)
+        loss = (F.binary_cross_entropy_with_logits(logits, targets, reduction="none") * full).sum() / full.sum()
         if a.gain_weight:
-            error = gain_rule.gain_error(logits, targets, x, a.energy_weight, a.speech_weight)
+            error = gain_rule.gain_error(logits, targets, x, a.energy_weight, a.speech_weight, mask)
             loss = loss + a.gain_weight * error
         return loss
 
     def prepare_validation(self):
         a = self.args
-        ds = NoiseReductionDataset(a.corpus, "valid", frames=a.frames, seed=a.valid_seed)
+        ds = NoiseReductionDataset(a.corpus, "valid", frames=a.frames, seed=a.valid_seed, balanced=True)
         loader = DataLoader(ds, batch_size=a.batch, sampler=range(a.valid_items),
                             num_workers=a.workers, worker_init_fn=trainer.worker_init)
-        xs, ys = zip(*loader)
-        self.valid = torch.cat(xs), torch.cat(ys)
+        xs, ys, masks = zip(*loader)
+        self.valid = torch.cat(xs), torch.cat(ys), torch.cat(masks)[:, None, :]
         return (f"validation: {len(self.valid[0])} mixtures of {a.frames} frames, "
                 f"target entropy {target_entropy(self.valid[1]):.4f}")
 
     def batches(self, progress):
         a = self.args
-        train = NoiseReductionDataset(a.corpus, "train", frames=a.frames, seed=a.seed, length=2 ** 62)
+        train = NoiseReductionDataset(a.corpus, "train", frames=a.frames, seed=a.seed, length=2 ** 62,
+                                      augment=a.augment)
         return iter(DataLoader(train, batch_size=a.batch, num_workers=a.workers,
                                worker_init_fn=trainer.worker_init,
                                sampler=trainer.CountingSampler(progress["items"]), prefetch_factor=4))
 
     def loss(self, batch):
-        x, y = batch
-        return self._loss(x, self.net(x), y), {}
+        x, y, mask = batch
+        return self._loss(x, self.net(x), y, mask[:, None, :]), {}
 
     def validate(self):
-        x, y = self.valid
+        x, y, mask = self.valid
         total = 0.0
         with torch.no_grad():
             for i in range(0, len(x), 8):
-                total += float(self._loss(x[i:i + 8], self.net(x[i:i + 8]), y[i:i + 8])) * len(x[i:i + 8])
+                part = slice(i, i + 8)
+                total += float(self._loss(x[part], self.net(x[part]), y[part], mask[part])) * len(x[part])
         return {"score": total / len(x)}
 
 

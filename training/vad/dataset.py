@@ -39,13 +39,7 @@ class VoiceActivityDataset(MixtureDataset):
         self.vad_frames = frames
         self.silence_probability = silence_probability
         self.babble_share = babble_share
-        self._floor_margin = np.inf
         self._noise_kinds = set()
-
-    def _speech(self, rng, n):
-        speech, speaker, margin = super()._speech(rng, n)
-        self._floor_margin = margin
-        return speech, speaker, margin
 
     def _noise_take(self, kind, rng, n, speaker):
         # Babble is the noise the gate finds hardest to reject; babble_share turns that share of the
@@ -70,7 +64,6 @@ class VoiceActivityDataset(MixtureDataset):
 
         The mixture dict also names the kinds of noise in it ("noise_kinds").
         """
-        self._floor_margin = np.inf
         self._noise_kinds = set()
         mix = self.mixture(index)
         mix["noise_kinds"] = sorted(self._noise_kinds)
@@ -78,7 +71,7 @@ class VoiceActivityDataset(MixtureDataset):
         rate = mix["rate"]
         x, _ = vad_features.features_of(mix["mixture"], rate)
         power = frame_power(mix["speech"], rate)
-        return x[:self.vad_frames], power[:self.vad_frames], self._floor_margin, mix
+        return x[:self.vad_frames], power[:self.vad_frames], mix["floor_margin_db"], mix
 
     def _add_silence(self, mix, rng):
         """Digital silence: the whole item now and then, else a stretch of 0.3..4 s."""

@@ -9,7 +9,9 @@ Prints a Markdown table:
 
 * per SNR (0, 5, 10, 20 dB; speech at -60..-6 dBFS, 44.1/48 kHz, mono/stereo,
   one to three recorded, generated or babble noises): frame accuracy at 0.5,
-  the share of speech frames missed and of non-speech frames passed;
+  the same with a collar of two frames at each edge of a speech run left out
+  (labels cannot place an edge closer than that), the share of speech
+  frames missed and of non-speech frames passed;
 * noise only (noise at -75..-11 dBFS) and digital silence;
 * each condition also split into the items whose noise holds babble and the others;
 * the smoothed gate, as the block loop smooths the probability once per
@@ -75,13 +77,31 @@ def rate(model, x):
         return model(torch.from_numpy(np.ascontiguousarray(x))[None])[0].numpy()
 
 
-def frame_figures(probabilities, labels):
-    decided = probabilities > 0.5
-    speech = labels > 0.5
-    accuracy = float(np.mean(decided == speech))
+COLLAR = 2  # frames on each side of a speech run's edge left out of the collared accuracy
+
+
+def scored_frames(labels, collar=COLLAR):
+    """True for the frames the collared accuracy counts: all but those within `collar` frames of a
+    change between speech and non-speech in the labels (rows of [items, frames] or one item)."""
+    labels = np.atleast_2d(labels) > 0.5
+    keep = np.ones(labels.shape, bool)
+    for row, item in zip(keep, labels):
+        for edge in np.flatnonzero(item[1:] != item[:-1]) + 1:  # the first frame of the new run
+            row[max(0, edge - collar):edge + collar] = False
+    return keep
+
+
+def frame_figures(decided, labels):
+    """Frame accuracy, accuracy with the two-frame collar at every speech-run edge, and the shares of
+    speech missed and non-speech passed, of decisions and labels ([items, frames] or one item)."""
+    decided = np.atleast_2d(np.asarray(decided, bool))
+    speech = np.atleast_2d(np.asarray(labels) > 0.5)
+    right = decided == speech
+    accuracy = float(np.mean(right))
+    collared = float(np.mean(right[scored_frames(speech)]))
     missed = np.sum(~decided & speech) / max(1, np.sum(speech))
     passed = np.sum(decided & ~speech) / max(1, np.sum(~speech))
-    return accuracy, missed, passed
+    return accuracy, collared, missed, passed
 
 
 def conditions(args, model):
@@ -101,14 +121,15 @@ def conditions(args, model):
         for label, items in groups.items():
             if not items:
                 continue
-            accuracy, missed, passed = frame_figures(np.concatenate([p for p, _ in items]),
-                                                     np.concatenate([y for _, y in items]))
+            accuracy, collared, missed, passed = frame_figures(np.stack([p for p, _ in items]) > 0.5,
+                                                               np.stack([y for _, y in items]))
             stretches, opened = np.sum([false_gating(p, y) for p, y in items], axis=0)
-            rows.append((label if label == name else f"{label} ({len(items)})", f"{accuracy:.3f}", f"{missed:.3f}",
-                         f"{passed:.3f}", f"{opened} of {stretches}"))
+            rows.append((label if label == name else f"{label} ({len(items)})", f"{accuracy:.3f}", f"{collared:.3f}",
+                         f"{missed:.3f}", f"{passed:.3f}", f"{opened} of {stretches}"))
     silent = rate(model, np.zeros((89, vad_model.BANDS), np.float32))
-    rows.append(("digital silence", "1.000" if silent.max() <= 0.5 else f"{np.mean(silent <= 0.5):.3f}",
-                 "–", f"{np.mean(silent > 0.5):.3f}", f"probability {silent.max():.3f} at most, 0 from frame 90"))
+    silent_accuracy = "1.000" if silent.max() <= 0.5 else f"{np.mean(silent <= 0.5):.3f}"
+    rows.append(("digital silence", silent_accuracy, silent_accuracy, "–", f"{np.mean(silent > 0.5):.3f}",
+                 f"probability {silent.max():.3f} at most, 0 from frame 90"))
     return rows
 
 
@@ -189,7 +210,7 @@ def main():
     export.read_blob(model, args.model)
     model.eval()
     print(f"model {args.model}, test split, {args.items} mixtures of {FRAMES} frames per condition\n")
-    print(table(("condition", "frame accuracy", "speech missed", "non-speech passed",
+    print(table(("condition", "frame accuracy", f"with a {COLLAR}-frame collar", "speech missed", "non-speech passed",
                  "non-speech stretches > 1 s opening the gate"), conditions(args, model)))
     print()
     print(table(("gate file", "speech gated > 0.5", "speech gated > 0.8",

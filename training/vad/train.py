@@ -23,6 +23,7 @@ from training import trainer
 from training.vad import dataset as vad_dataset
 from training.vad import features as vad_features
 from training.vad import model as vad_model
+from training.vad.evaluate import frame_figures
 from training.vad.generate import load
 
 
@@ -44,16 +45,6 @@ def shift_level(x, gain_db):
     """
     shifted = x + gain_db[:, None, None] * (math.log(10.0) / 20.0 / vad_features.LOG_OFFSET)
     return torch.where(x > 0, shifted.clamp(min=0.0), x)
-
-
-def frame_figures(logits, labels):
-    """Frame accuracy at probability 0.5 and the shares of speech missed and non-speech passed."""
-    decided = logits > 0.0
-    speech = labels > 0.5
-    accuracy = float((decided == speech).float().mean())
-    missed = float((~decided & speech).sum()) / max(1, int(speech.sum()))
-    passed = float((decided & ~speech).sum()) / max(1, int((~speech).sum()))
-    return accuracy, missed, passed
 
 
 class VoiceActivityTask(trainer.Task):
@@ -108,8 +99,8 @@ class VoiceActivityTask(trainer.Task):
         with torch.no_grad():
             logits = torch.cat([self.model.logits(self.valid_x[i:i + 64]) for i in range(0, len(self.valid_x), 64)])
         loss = float(F.binary_cross_entropy_with_logits(logits, self.valid_y))
-        accuracy, missed, passed = frame_figures(logits, self.valid_y)
-        return {"score": accuracy, "loss": loss, "missed": missed, "passed": passed}
+        accuracy, collared, missed, passed = frame_figures((logits > 0).numpy(), self.valid_y.numpy())
+        return {"score": accuracy, "collared": collared, "loss": loss, "missed": missed, "passed": passed}
 
 
 if __name__ == "__main__":
