@@ -144,7 +144,6 @@ SPEECH_SOURCES = {
     "ktuberling-data": ("narrators", ktuberling_speaker),
     "fillets-ng-data-cs": ("acted", fillets_speaker_in("cs")),
     "fillets-ng-data-nl": ("acted", fillets_speaker_in("nl")),
-    "fillets-ng-data": ("acted", fillets_speaker_in("en")),
     "hedgewars-data": ("acted", hedgewars_speaker),
     "flight-of-the-amazon-queen": ("acted", queen_speaker),
     "asterisk-core-sounds-es-g722": ("prompts", asterisk_speaker),
@@ -438,7 +437,8 @@ def screened_clips(cache, clip_dir, workers, synth_clips):
 
 
 def previous_clips(out, clip_dir):
-    """The clips of the corpus in `out`, read from its arrays (moved into clip_dir first)."""
+    """The clips of the corpus in `out` whose source is still taken, read from its arrays (moved
+    into clip_dir first)."""
     with open(os.path.join(out, "manifest.json")) as f:
         manifest = json.load(f)
     for kind in ("speech", "noise"):
@@ -447,7 +447,8 @@ def previous_clips(out, clip_dir):
     kept = []
     for r in manifest["clips"]:
         r["samples"] = (os.path.join(clip_dir, f"{r['kind']}_{r.pop('split')}.npy"), r.pop("offset"), r.pop("length"))
-        kept.append(r)
+        if r["source"] in SPEECH_SOURCES or r["source"] in NOISE_SOURCES or r["source"] == "synthetic":
+            kept.append(r)
     return kept, manifest["rejected"]
 
 

@@ -27,7 +27,6 @@ speech_packages=(
     asterisk-prompt-fr-armelle
     asterisk-prompt-es-co
     fillets-ng-data-nl
-    fillets-ng-data
     flight-of-the-amazon-queen
 )
 noise_packages=(
