@@ -69,7 +69,7 @@ def warp_envelope(x, alpha):
     high = np.minimum(low + 1, bins[-1])
     t = source - low
     warped = envelope[:, low] * (1 - t) + envelope[:, high] * t
-    gain = np.exp(np.clip(warped - envelope, -3.0, 3.0))  # at most about 26 dB either way
+    gain = np.exp(np.clip(warped - envelope, -1.4, 1.4))  # at most about 12 dB either way
     return _istft(spectra * gain, window, length, len(x))
 
 
