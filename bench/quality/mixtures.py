@@ -7,10 +7,11 @@ mono, one speaker's clips with pauses at -45..-10 dBFS, one recorded noise
 (speech active level over noise power).  Speakers and noise files take turns
 in a seeded order, so with N test speakers each gives about 1/N of the
 mixtures (the corpus's test split holds at least 30).  Item i of every band
-uses the same draws, so the bands differ only in the noise level.  Items
+uses the same draws, so the bands differ only in the noise level.  Draws
 whose speech recordings have their own background less than 10 dB under the
-highest band's noise are skipped, so the clean reference carries no noise of
-its own that matters.
+highest band's noise are replaced by other draws of the same speaker (or the
+speaker's turn passes), so the clean reference carries no noise of its own
+that matters.
 """
 
 from training.mixtures import MixtureDataset, tilt
@@ -33,23 +34,36 @@ class TestMixtures(MixtureDataset):
         return tilt(take[None], rng, 2.0)
 
 
+ATTEMPTS = 8  # draws per speaker turn before the turn goes to the next speaker
+
+
 def make(corpus_dir, snrs_db, count):
     """{snr: [(clean, noisy, speaker, speaker group), ...]} of count items per SNR;
-    clean and noisy are float32 1-D arrays, the speaker a "source/name" text."""
+    clean and noisy are float32 1-D arrays, the speaker a "source/name" text.
+
+    Turn t goes to speaker t mod N of the seeded order; if a draw's recordings are too noisy
+    for the highest SNR, other draws of the same speaker are tried (items s + N (ATTEMPTS r + j)
+    for speaker s in round r, so no item is drawn twice)."""
     bands = {snr: TestMixtures(corpus_dir, snr) for snr in snrs_db}
+    speakers = len(next(iter(bands.values())).corpus.speaker_keys)
     out = {snr: [] for snr in snrs_db}
     needed_margin = max(snrs_db) + 10.0
-    index = 0
+    turn = 0
     while len(out[snrs_db[0]]) < count:
-        items = {}
-        for snr, band in bands.items():
-            mix = band.mixture(index)
-            if mix["floor_margin_db"] < needed_margin:
+        slot, round_ = turn % speakers, turn // speakers
+        for attempt in range(ATTEMPTS):
+            index = slot + speakers * (ATTEMPTS * round_ + attempt)
+            items = {}
+            for snr, band in bands.items():
+                mix = band.mixture(index)
+                if mix["floor_margin_db"] < needed_margin:
+                    break
+                speaker = mix["speaker"]
+                items[snr] = (mix["speech"][0], mix["mixture"][0], "/".join(speaker),
+                              band.corpus.group_of[speaker])
+            else:
+                for snr, item in items.items():
+                    out[snr].append(item)
                 break
-            speaker = mix["speaker"]
-            items[snr] = (mix["speech"][0], mix["mixture"][0], "/".join(speaker), band.corpus.group_of[speaker])
-        else:
-            for snr, item in items.items():
-                out[snr].append(item)
-        index += 1
+        turn += 1
     return out
