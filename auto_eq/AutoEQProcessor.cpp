@@ -25,6 +25,7 @@ int AutoEQProcessor::fftSizeFor(double sampleRate) noexcept
 void AutoEQProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     const auto numChannels = static_cast<int>(spec.numChannels);
+    uiContext->sampleRate = static_cast<float>(spec.sampleRate);
     parametricEQ.prepareToPlay(spec.sampleRate, static_cast<int>(spec.maximumBlockSize), numChannels);
     signalAnalyzer.prepare(numChannels, fftSizeFor(spec.sampleRate), static_cast<float>(spec.sampleRate));
     latencySamples = 0;
@@ -43,14 +44,7 @@ void AutoEQProcessor::process(const juce::dsp::ProcessContextReplacing<float>& c
     // The analyser can take samples from its first preparation on.
     if (enabledValue->load() > 0.5f && staticValue->load() < 0.5f && signalAnalyzer.timesteps != nullptr)
     {
-        auto& analyzer = signalAnalyzer.analyzer;
-        const auto channels = static_cast<size_t>(analyzer.numChannels);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            for (size_t channel = 0; channel < channels; ++channel)
-                analyzer.sampleFrame[channel] = block.getSample(static_cast<int>(channel), static_cast<int>(i));
-            analyzer.pushSingleSample(analyzer.sampleFrame.data());
-        }
+        signalAnalyzer.analyzer.pushBlock(block);
         if (signalAnalyzer.newValues)
         {
             signalAnalyzer.newValues = false;

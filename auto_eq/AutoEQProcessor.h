@@ -47,6 +47,7 @@ public:
     const ParametricEQ& getParametricEQ() const noexcept { return parametricEQ; }
     const AutoEQ::SignalAnalyzer& getSignalAnalyzer() const noexcept { return signalAnalyzer; }
 
+    // The latency the module adds to the plug-in's: none.
     int latencySamples = 0;
 
 private:

@@ -18,14 +18,14 @@ namespace AutoEQ
 // band a frequency in Hz, a linear gain factor and a quality, and a make-up
 // gain in dB.
 //
-// The owner fills analyzer.sampleFrame with one sample per channel and pushes
-// it with analyzer.pushSingleSample; every completed frame (no overlap) runs
-// the frame analysis inside that push, but only while "eq_static" is off and
-// the context's speech probability is above 0.5: channel-mean magnitudes, 128
-// mel bands, log features, one step of the recurrent network, the make-up
-// from its band outputs and, once warmUpLimit frames with signal have passed
-// since construction or the last reset, the band estimates from its
-// bottleneck. A frame that yields an estimate rewrites all ten estimate
+// The owner pushes the input into analyzer (a block with pushBlock, or one
+// sample of every channel with pushSingleSample); every completed frame (no
+// overlap) runs the frame analysis inside that push, but only while
+// "eq_static" is off and the context's speech probability is above 0.5:
+// channel-mean magnitudes, 128 mel bands, log features, one step of the
+// recurrent network, the make-up from its band outputs and, once warmUpLimit
+// frames with signal have passed since construction or the last reset, the
+// band estimates from its bottleneck. A frame that yields an estimate rewrites all ten estimate
 // fields and raises newValues, which the owner clears when it applies them.
 class SignalAnalyzer
 {

@@ -102,12 +102,14 @@ void BM_NrStageFrameChunk(benchmark::State& state)
     stage.prepare({ sampleRate, chunk, 2 });
     const int chunksPerFrame = stage.fftSize / 2 / chunk;
     const auto source = noiseBlock(chunksPerFrame * chunk, 3);
-    juce::AudioBuffer<float> block(2, chunk);
+    juce::AudioBuffer<float> buffer(2, chunk);
+    juce::dsp::AudioBlock<float> block(buffer);
+    const juce::dsp::ProcessContextReplacing<float> processContext(block);
 
     // After preparation a frame completes at sample fftSize / 2 and every hop
     // after it: with 64-sample chunks, in the first chunk of every hop.
     for (int c = 0; c < chunksPerFrame; ++c)
-        stage.processSamples(block.getArrayOfWritePointers(), chunk);
+        stage.process(processContext);
 
     for (auto _ : state)
     {
@@ -115,9 +117,9 @@ void BM_NrStageFrameChunk(benchmark::State& state)
         for (int c = 0; c < chunksPerFrame; ++c)
         {
             for (int channel = 0; channel < 2; ++channel)
-                block.copyFrom(channel, 0, source, channel, c * chunk, chunk);
+                buffer.copyFrom(channel, 0, source, channel, c * chunk, chunk);
             const auto start = std::chrono::steady_clock::now();
-            stage.processSamples(block.getArrayOfWritePointers(), chunk);
+            stage.process(processContext);
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
             if (c == 0)
                 frameChunk = elapsed.count();

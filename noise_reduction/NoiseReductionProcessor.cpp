@@ -11,11 +11,7 @@ NoiseReductionProcessor::NoiseReductionProcessor(NoiseReductionUIContext& contex
 
 void NoiseReductionProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    prepare(transformSizesForSampleRate(spec.sampleRate).noiseReduction, spec);
-}
-
-void NoiseReductionProcessor::prepare(int transformSize, const juce::dsp::ProcessSpec& spec)
-{
+    const int transformSize = transformSizesForSampleRate(spec.sampleRate).noiseReduction;
     filter.prepare(transformSize, 0.5f, static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize));
     const auto sampleRate = static_cast<float>(spec.sampleRate);
     fftSize = transformSize;

@@ -12,21 +12,15 @@ class NoiseReductionProcessor : public juce::dsp::ProcessorBase
 public:
     explicit NoiseReductionProcessor(NoiseReductionUIContext& contextToUse);
 
-    // Prepares at the transform size that suits the sample rate.
+    // Prepares at the transform size that suits the sample rate and publishes
+    // the sample rate and transform size to the record.
     void prepare(const juce::dsp::ProcessSpec& spec) override;
-
-    // Prepares at the given transform size (1024 or larger) and publishes the
-    // sample rate and transform size to the record.
-    void prepare(int transformSize, const juce::dsp::ProcessSpec& spec);
 
     // Performs a pending reset request, then processes the block in place.
     void process(const juce::dsp::ProcessContextReplacing<float>& processContext) override;
 
     // Clears the network state and the gains and restarts the silence count.
     void reset() override;
-
-    // channelData holds one pointer per prepared channel.
-    void processSamples(float* const* channelData, int numSamples) { filter.processSamples(channelData, numSamples); }
 
     // Transform size of the last prepare, the latency in samples; 0 before.
     int fftSize = 0;

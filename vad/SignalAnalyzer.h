@@ -14,11 +14,11 @@ namespace VAD
 {
 // Rates every analysis frame of a multichannel stream as speech or not.
 //
-// The owner fills analyzer.sampleFrame with one sample per channel and pushes
-// it with analyzer.pushSingleSample; every completed frame (50 % overlap) runs
-// the frame analysis inside that push: channel-mean magnitudes of bins 0..170,
-// 48 mel bands, log features, one network step. speechProbability then holds
-// the latest frame's probability.
+// The owner pushes the input into analyzer (a block with pushBlock, or one
+// sample of every channel with pushSingleSample); every completed frame (50 %
+// overlap) runs the frame analysis inside that push: channel-mean magnitudes
+// of bins 0..170, 48 mel bands, log features, one network step.
+// speechProbability then holds the latest frame's probability.
 //
 // A run of digitally silent frames closes a gate: from the silenceLimit-th
 // silent frame in a row (counted on from silentFrames, 10 at construction) the

@@ -10,12 +10,5 @@ void VADProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 
 void VADProcessor::process(const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    const auto& block = context.getInputBlock();
-    auto& frame = signalAnalyzer.analyzer.sampleFrame;
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
-    {
-        for (int c = 0; c < numChannels; ++c)
-            frame[static_cast<size_t>(c)] = block.getSample(c, static_cast<int>(i));
-        signalAnalyzer.analyzer.pushSingleSample(frame.data());
-    }
+    signalAnalyzer.analyzer.pushBlock(context.getInputBlock());
 }

@@ -6,7 +6,7 @@
 
 // The voice-activity module: feeds every sample of the input to the analyser
 // (its transform size follows the sample rate like every spectral stage's),
-// whose speechProbability the engine reads after each block. The audio passes
+// whose speech probability the engine reads after each block. The audio passes
 // unchanged.
 class VADProcessor : public juce::dsp::ProcessorBase
 {
@@ -15,6 +15,12 @@ public:
     // The block must hold at least numChannels channels.
     void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override {}
+
+    // Feeds numSamples samples of silence to the analyser.
+    void pushSilence(int numSamples) { signalAnalyzer.analyzer.pushSilence(numSamples); }
+
+    // The probability that the newest analysed frame is speech.
+    float getSpeechProbability() const noexcept { return signalAnalyzer.speechProbability; }
 
     VAD::SignalAnalyzer signalAnalyzer;
     int numChannels = 1;

@@ -4,7 +4,6 @@
 #include "engine/plugin/Parameters.h"
 #include "engine/plugin/SettingsFile.h"
 #include "engine/plugin/SpeechProbability.h"
-#include "engine/stft/TransformSizes.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/kit/QuarvelLookandFeel.h"
 
@@ -80,36 +79,23 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
 {
     const int numChannels = getTotalNumOutputChannels();
     const int chunk = std::clamp(maximumExpectedSamplesPerBlock, 0, maxChunkLength);
-    const auto sampleRateFloat = static_cast<float>(sampleRate);
-    const auto sizes = transformSizesForSampleRate(sampleRate);
-
-    uiContext.autoEQContext.sampleRate = sampleRateFloat;
     chunkBuffer.setSize(numChannels, chunk, false, false, true);
 
+    // Each module picks its transform size for the rate and publishes what its
+    // editor panel shows of the preparation.
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(chunk),
                                         static_cast<juce::uint32>(numChannels) };
     autoEQProcessor.prepare(spec);
-
-    // Also publishes the rate and transform size to the spectrum view's record.
-    noiseReductionProcessor.prepare(sizes.noiseReduction, spec);
-
+    noiseReductionProcessor.prepare(spec);
     limiterProcessor.prepare(spec);
     compressorProcessor.prepare(spec);
-
-    vadProcessor.numChannels = numChannels;
-    auto& vad = vadProcessor.signalAnalyzer;
-    vad.prepare(sizes.voiceActivity, numChannels);
-
+    vadProcessor.prepare(spec);
     outputLUFSProcessor.prepare(spec);
 
     // Prime the voice-activity analysis with a little silence.
-    for (int i = 0; i < 256; ++i)
-    {
-        std::fill(vad.analyzer.sampleFrame.begin(), vad.analyzer.sampleFrame.end(), 0.0f);
-        vad.analyzer.pushSingleSample(vad.analyzer.sampleFrame.data());
-    }
+    vadProcessor.pushSilence(256);
 
-    setLatencySamples(sizes.noiseReduction);
+    setLatencySamples(noiseReductionProcessor.fftSize + autoEQProcessor.latencySamples);
 }
 
 void Orvalis2AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -151,33 +137,16 @@ void Orvalis2AudioProcessor::processChunk(int numSamples)
                                        static_cast<size_t>(numSamples));
     juce::dsp::ProcessContextReplacing<float> context(block);
 
-    auto& vad = vadProcessor.signalAnalyzer;
-    auto& frame = vad.analyzer.sampleFrame;
-    const int analyzerChannels = std::min(vad.analyzer.numChannels, chunkBuffer.getNumChannels());
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (int channel = 0; channel < analyzerChannels; ++channel)
-            frame[static_cast<size_t>(channel)] = chunkBuffer.getSample(channel, i);
-        vad.analyzer.pushSingleSample(frame.data());
-    }
-    const float smoothed = smoothSpeechProbability(uiContext.speechProbability.load(), vad.speechProbability);
+    vadProcessor.process(context);
+    const float smoothed = smoothSpeechProbability(uiContext.speechProbability.load(),
+                                                   vadProcessor.getSpeechProbability());
     uiContext.speechProbability = smoothed;
     uiContext.limiterContext.speechProbability = smoothed;
     uiContext.compressorContext.speechProbability = smoothed;
     uiContext.autoEQContext.speechProbability = smoothed;
 
-    auto& noiseContext = uiContext.noiseReductionContext;
-    if (noiseContext.resetRequested.load())
-    {
-        noiseReductionProcessor.reset();
-        noiseContext.resetRequested = false;
-    }
-
-    std::array<float*, 2> channelData {};
-    for (int channel = 0; channel < std::min(chunkBuffer.getNumChannels(), 2); ++channel)
-        channelData[static_cast<size_t>(channel)] = chunkBuffer.getWritePointer(channel);
-    noiseReductionProcessor.processSamples(channelData.data(), numSamples);
-
+    // Each module performs its editor's reset request itself.
+    noiseReductionProcessor.process(context);
     compressorProcessor.process(context);
     autoEQProcessor.process(context);
     limiterProcessor.process(context);

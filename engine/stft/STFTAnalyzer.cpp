@@ -83,6 +83,26 @@ void STFTAnalyzer<T>::pushSingleSample(const T* sample)
 }
 
 template <typename T>
+void STFTAnalyzer<T>::pushBlock(const juce::dsp::AudioBlock<const T>& block)
+{
+    const auto channels = std::min(sampleFrame.size(), block.getNumChannels());
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        for (size_t c = 0; c < channels; ++c)
+            sampleFrame[c] = block.getSample(static_cast<int>(c), static_cast<int>(i));
+        pushSingleSample(sampleFrame.data());
+    }
+}
+
+template <typename T>
+void STFTAnalyzer<T>::pushSilence(int numSamples)
+{
+    std::fill(sampleFrame.begin(), sampleFrame.end(), T(0));
+    for (int i = 0; i < numSamples; ++i)
+        pushSingleSample(sampleFrame.data());
+}
+
+template <typename T>
 void STFTAnalyzer<T>::analyseFrame()
 {
     for (size_t c = 0; c < frames.size(); ++c)

@@ -17,9 +17,10 @@ float fillSquareRootHannWindow(std::vector<float>& window);
 // is windowed with a square-root Hann window, every channel is transformed with
 // a real forward FFT, and the spectra of all channels go to onFrame.
 //
-// The owner fills sampleFrame with one sample of every channel and passes its
-// data to pushSingleSample. A frame that became full with one push is analysed
-// at the next push, before that push's sample is stored. Every buffer is sized
+// The owner pushes a block (pushBlock), or fills sampleFrame with one sample
+// of every channel and passes its data to pushSingleSample. A frame that
+// became full with one push is analysed at the next push, before that push's
+// sample is stored. Every buffer is sized
 // in prepare: pushing never allocates, and neither does calling onFrame as long
 // as the callable fits std::function's local storage (a lambda capturing one
 // pointer does).
@@ -46,6 +47,13 @@ public:
 
     // sample points at numChannels values in channel order.
     void pushSingleSample(const T* sample);
+
+    // Pushes the block sample by sample, channel c of the block into channel c
+    // (over the channels both have), through sampleFrame.
+    void pushBlock(const juce::dsp::AudioBlock<const T>& block);
+
+    // Pushes numSamples samples of silence through sampleFrame.
+    void pushSilence(int numSamples);
 
     // Factor applied to every sample entering a frame: 2 / sum of window, so a
     // sinusoid of amplitude A on a bin centre gives a magnitude of about A.
