@@ -6,9 +6,13 @@
 # is added to the shared code target Orvalis2.
 #
 # ORVALIS2_<PREFIX>_MODEL selects the model file. By default it is the trained
-# model, assets/models/<name>_weights.f32, once that exists, and until then the
-# seeded, untrained test model assets/models/<name>_test_model.f32 (which the
-# tests keep using as their reference model either way).
+# model, assets/models/<name>_weights.f32, and where that is missing the seeded,
+# untrained test model.
+#
+# The test models are generated, not committed: tools/make_test_models.py
+# writes <name>_test_model.f32 and .layout into ORVALIS2_TEST_MODEL_DIR, the
+# same values PyTorch's default initialisation gives from the fixed seed. The
+# tests use them as their reference models (target orvalis2_test_models).
 
 # The generator needs only the standard library; Debian's interpreter is preferred.
 find_program(ORVALIS2_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
@@ -17,6 +21,21 @@ if(NOT ORVALIS2_PYTHON3)
 endif()
 
 set(ORVALIS2_EMBED_MODEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
+
+set(ORVALIS2_TEST_MODEL_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated/models")
+set(test_model_files)
+foreach(name nr vad eq)
+    list(APPEND test_model_files "${ORVALIS2_TEST_MODEL_DIR}/${name}_test_model.f32"
+                                 "${ORVALIS2_TEST_MODEL_DIR}/${name}_test_model.layout")
+endforeach()
+set(test_model_generator "${ORVALIS2_EMBED_MODEL_ROOT}/tools/make_test_models.py")
+add_custom_command(
+    OUTPUT ${test_model_files}
+    COMMAND "${ORVALIS2_PYTHON3}" "${test_model_generator}" --out-dir "${ORVALIS2_TEST_MODEL_DIR}"
+    DEPENDS "${test_model_generator}"
+    COMMENT "Generating the seeded test models"
+    VERBATIM)
+add_custom_target(orvalis2_test_models DEPENDS ${test_model_files})
 
 function(orvalis2_embed_model)
     cmake_parse_arguments(ARG "" "PREFIX;NAME;DESCRIPTION;FUNCTION;INCLUDE;SOURCE" "" ${ARGN})
@@ -28,7 +47,7 @@ function(orvalis2_embed_model)
     else()
         set(model "${models}/${ARG_NAME}_weights.f32")
         if(NOT EXISTS "${model}")
-            set(model "${models}/${ARG_NAME}_test_model.f32")
+            set(model "${ORVALIS2_TEST_MODEL_DIR}/${ARG_NAME}_test_model.f32")
         endif()
     endif()
     get_filename_component(model "${model}" ABSOLUTE)

@@ -40,25 +40,10 @@ Tensors zeroTensors()
     return tensors;
 }
 
-// The seeded test model committed with the sources, split per tensor by its layout file.
+// The seeded test model, split per tensor by its layout file.
 const Tensors& testModel()
 {
-    static const Tensors tensors = [] {
-        const std::string base = std::string(ORVALIS2_SOURCE_DIR) + "/assets/models/eq_test_model";
-        const auto values = nr_test::readFloats(base + ".f32");
-        std::ifstream layout(base + ".layout");
-        Tensors split;
-        size_t offset = 0;
-        for (std::string line; std::getline(layout, line);)
-        {
-            const size_t count = std::stoul(line);
-            if (offset + count > values.size())
-                throw std::runtime_error("test model shorter than its layout");
-            split.emplace_back(values.begin() + std::ptrdiff_t(offset), values.begin() + std::ptrdiff_t(offset + count));
-            offset += count;
-        }
-        return split;
-    }();
+    static const Tensors tensors = nr_test::seededModelTensors("eq");
     return tensors;
 }
 

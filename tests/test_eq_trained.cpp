@@ -12,7 +12,7 @@ namespace
 {
 bool trainedModelIsBuiltIn()
 {
-    const auto testModel = nr_test::readFloats(ORVALIS2_SOURCE_DIR "/assets/models/eq_test_model.f32");
+    const auto testModel = nr_test::readFloats(ORVALIS2_TEST_MODEL_DIR "/eq_test_model.f32");
     const std::vector<float> firstTensor(testModel.begin(), testModel.begin() + 24);
     return eqWeightTexts().front() != nr_test::encodeBase64(firstTensor);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers of the voice-activity tests: the committed seeded test model as
+// Helpers of the voice-activity tests: the generated seeded test model as
 // weight texts, and weight texts of chosen values.
 
 #include "test_nr_support.h"
@@ -33,24 +33,10 @@ inline std::vector<float> readFixture(const std::string& name)
     return nr_test::readFloats(std::string(ORVALIS2_FIXTURE_DIR) + "/" + name);
 }
 
-// The seeded, untrained test model committed with the sources, one tensor per text.
+// The seeded, untrained test model, one tensor per text.
 inline std::vector<std::vector<float>> testModelTensors()
 {
-    const std::string base = std::string(ORVALIS2_SOURCE_DIR) + "/assets/models/vad_test_model";
-    const auto values = nr_test::readFloats(base + ".f32");
-    std::ifstream layout(base + ".layout");
-    std::vector<std::vector<float>> tensors;
-    size_t offset = 0;
-    for (std::string line; std::getline(layout, line);)
-    {
-        const size_t count = std::stoul(line);
-        if (offset + count > values.size())
-            throw std::runtime_error("test model shorter than its layout");
-        tensors.emplace_back(values.begin() + static_cast<std::ptrdiff_t>(offset),
-                             values.begin() + static_cast<std::ptrdiff_t>(offset + count));
-        offset += count;
-    }
-    return tensors;
+    return nr_test::seededModelTensors("vad");
 }
 
 // Views of the test model's texts, valid for the whole test run.

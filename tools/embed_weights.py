@@ -3,14 +3,19 @@
 
 Reads a model file NAME.f32 (consecutive little-endian float32 values) and its
 NAME.layout (one line per tensor: value count, then a name), as written by
+<<<<<<< HEAD
 training/export.py, and writes a C++ source that defines
+=======
+training/export_weights.py or tools/make_test_models.py, and writes a C++
+source that defines
+>>>>>>> 3f902be (wip test models)
 
     std::span<const std::string_view> FUNCTION();
 
 returning one standard base64 text per tensor, in layout order. Standard
 library only, so that any Python 3 can run it at build time.
 
-  embed_weights.py --model assets/models/nr_test_model.f32 \
+  embed_weights.py --model assets/models/nr_weights.f32 \
       --function NoiseReduction::tcnWeightTexts \
       --include noise_reduction/TCNWeightTexts.h --output NoiseReductionWeights.cpp
 """
