@@ -13,7 +13,7 @@ The build turns the pair into the C++ source of the weight texts
 line of standard base64 per tensor.
 
 Examples:
-  python3 -m training.export nr --test-model --out assets/models/nr_test_model.f32
+  python3 -m training.export nr --test-model --out /tmp/nr_test_model.f32
   python3 -m training.export nr --state checkpoint.pt --out assets/models/nr_weights.f32
   python3 -m training.export vad --state best.pt --bias-offset -1 --out assets/models/vad_weights.f32
 """
