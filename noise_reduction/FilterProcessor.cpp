@@ -51,7 +51,7 @@ void computeBandFeatures(std::span<const float, networkBins> meanMagnitudes,
 }
 
 FilterProcessor::FilterProcessor(NoiseReductionUIContext& contextToUse)
-    : STFTProcessor<float>(1, 0),
+    : STFTProcessor<float>(1, 0, SpectrumForm::withComplex),
       gainExponent(gainExponentFor(gainExponentControl)),
       amountValue(rawParameter(contextToUse, "noise_reduction")),
       bypassValue(rawParameter(contextToUse, "bypass")),
@@ -170,9 +170,9 @@ void FilterProcessor::applyGains()
     for (auto& channel : timesteps->timesteps[static_cast<size_t>(timesteps->writeIndex)])
     {
         for (size_t k = 0; k < binGains.size(); ++k)
-            channel.magnitudes[k] *= binGains[k];
+            channel.scale(k, binGains[k]);
         for (size_t k = binGains.size(); k < channel.magnitudes.size(); ++k)
-            channel.magnitudes[k] *= highGain;
+            channel.scale(k, highGain);
     }
 }
 } // namespace NoiseReduction

@@ -32,7 +32,8 @@ void SignalAnalyzer::prepare(int fftSize, int channelCount)
 {
     analyzer.prepare(fftSize, 0.5f, channelCount);
 
-    timesteps = std::make_unique<CircularSpectralTimestepsBuffer<float>>(timestepCount, channelCount);
+    timesteps = std::make_unique<CircularSpectralTimestepsBuffer<float>>(timestepCount, channelCount,
+                                                                     SpectrumForm::magnitudes);
     timesteps->setNumBins(fftSize / 2 + 1);
 
     meanMagnitude.assign(numBins, 0.0f);

@@ -6,8 +6,9 @@
 #include <juce_core/juce_core.h>
 
 template <typename T>
-CircularSpectralTimestepsBuffer<T>::CircularSpectralTimestepsBuffer(int numTimesteps, int numChannelsToUse)
-    : numChannels(numChannelsToUse),
+CircularSpectralTimestepsBuffer<T>::CircularSpectralTimestepsBuffer(int numTimesteps, int numChannelsToUse,
+                                                                    SpectrumForm formToKeep)
+    : numChannels(numChannelsToUse), form(formToKeep),
       timesteps((size_t)numTimesteps, std::vector<SpectralTimestep<T>>((size_t)numChannelsToUse))
 {
 }
@@ -23,7 +24,10 @@ void CircularSpectralTimestepsBuffer<T>::setNumBins(int numBins)
         for (auto& step : row)
         {
             step.magnitudes.resize((size_t)numBins);
-            step.phases.resize((size_t)numBins);
+            if (form == SpectrumForm::polar)
+                step.phases.resize((size_t)numBins);
+            if (form == SpectrumForm::withComplex)
+                step.bins.resize(2 * (size_t)numBins);
             step.numBins = numBins;
         }
     }
@@ -48,8 +52,14 @@ void CircularSpectralTimestepsBuffer<T>::pushSpectra(const std::vector<std::vect
             const T re = spectrum[2 * k];
             const T im = spectrum[2 * k + 1];
             step.magnitudes[(size_t)k] = std::sqrt(re * re + im * im);
-            step.phases[(size_t)k] = std::atan2(im, re);
         }
+
+        if (form == SpectrumForm::polar)
+            for (int k = 0; k < step.numBins; ++k)
+                step.phases[(size_t)k] = std::atan2(spectrum[2 * k + 1], spectrum[2 * k]);
+
+        if (form == SpectrumForm::withComplex)
+            std::copy_n(spectrum, 2 * step.numBins, step.bins.begin());
     }
 }
 

@@ -49,7 +49,8 @@ void STFTAnalyzer<T>::prepare(int newFftSize, float newOverlap, int newNumChanne
     hopSize = (int)((float)fftSize * (1.0f - overlap));
     overlapSize = (int)((float)fftSize * overlap);
 
-    fft = std::make_unique<juce::dsp::FFT>((int)std::log2((double)fftSize));
+    if (fft == nullptr || fft->getSize() != fftSize)
+        fft = std::make_unique<RealFFT>(fftSize);
 
     inputGain = 2.0f / fillSquareRootHannWindow(window);
 
@@ -105,12 +106,22 @@ void STFTAnalyzer<T>::pushSilence(int numSamples)
 template <typename T>
 void STFTAnalyzer<T>::analyseFrame()
 {
+    const int half = fftSize / 2;
+
     for (size_t c = 0; c < frames.size(); ++c)
     {
+        juce::FloatVectorOperations::multiply(fft->input(), frames[c].data(), window.data(), fftSize);
+        fft->forward();
+
         auto* spectrum = spectra[c].data();
-        juce::FloatVectorOperations::multiply(spectrum, frames[c].data(), window.data(), fftSize);
-        std::fill(spectrum + fftSize, spectrum + 2 * fftSize, T(0));
-        fft->performRealOnlyForwardTransform(spectrum, false);
+        std::copy_n(fft->spectrum(), 2 * (half + 1), spectrum);
+
+        // The upper half mirrors the lower one as complex conjugates.
+        for (int k = half + 1; k < fftSize; ++k)
+        {
+            spectrum[2 * k] = spectrum[2 * (fftSize - k)];
+            spectrum[2 * k + 1] = -spectrum[2 * (fftSize - k) + 1];
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/stft/RealFFT.h"
+
 // Fills window with the square root of a periodic Hann window of window.size()
 // points (window[0] = 0, window[size / 2] = 1) and returns the sum of its
 // values, accumulated in single precision in index order.
@@ -34,7 +36,7 @@ template <typename T>
 class STFTAnalyzer
 {
 public:
-    static_assert(std::is_same_v<T, float>, "juce::dsp::FFT transforms single-precision data");
+    static_assert(std::is_same_v<T, float>, "RealFFT transforms single-precision data");
 
     using Spectra = std::vector<std::vector<T>>;
 
@@ -68,7 +70,7 @@ public:
     std::vector<T> window;
     std::vector<T> sampleFrame;
     Spectra spectra;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFFT> fft;
     std::function<void(Spectra*)> onFrame;
 
 private:

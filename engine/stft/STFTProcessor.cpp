@@ -4,10 +4,11 @@
 #include <cmath>
 
 template <typename T>
-STFTProcessor<T>::STFTProcessor(int numTimestepsToKeep, int timestepDelayToUse)
-    : numTimesteps(numTimestepsToKeep), timestepDelay(timestepDelayToUse)
+STFTProcessor<T>::STFTProcessor(int numTimestepsToKeep, int timestepDelayToUse, SpectrumForm form)
+    : numTimesteps(numTimestepsToKeep), timestepDelay(timestepDelayToUse), spectrumForm(form)
 {
     jassert(0 <= timestepDelay && timestepDelay < numTimesteps);
+    jassert(spectrumForm != SpectrumForm::magnitudes);
 }
 
 template <typename T>
@@ -15,7 +16,7 @@ void STFTProcessor<T>::prepare(int newFftSize, float newOverlap, int newNumChann
 {
     numChannels = newNumChannels;
 
-    timesteps = std::make_unique<CircularSpectralTimestepsBuffer<T>>(numTimesteps, numChannels);
+    timesteps = std::make_unique<CircularSpectralTimestepsBuffer<T>>(numTimesteps, numChannels, spectrumForm);
     timesteps->setNumBins(newFftSize / 2 + 1);
 
     const auto capacity = (int)((float)newFftSize * newOverlap + (float)std::max(blockSize, newFftSize));
@@ -25,16 +26,12 @@ void STFTProcessor<T>::prepare(int newFftSize, float newOverlap, int newNumChann
     {
         synthesisChannels = numChannels;
         overlapAddBuffers.assign((size_t)numChannels, {});
-        synthesisBuffers.assign((size_t)numChannels, {});
         sampleScratch.resize((size_t)numChannels);
     }
 
     // A new stream starts from silence: nothing of the previous one is carried over.
     for (auto& accumulator : overlapAddBuffers)
         accumulator.assign((size_t)newFftSize, T(0));
-
-    for (auto& buffer : synthesisBuffers)
-        buffer.resize(2 * (size_t)newFftSize);
 
     synthesisWindow.resize((size_t)newFftSize);
 
@@ -43,10 +40,14 @@ void STFTProcessor<T>::prepare(int newFftSize, float newOverlap, int newNumChann
     hopSize = (int)((float)fftSize * (1.0f - overlap));
     overlapSize = (int)((float)fftSize * overlap);
 
-    synthesisFFT = std::make_unique<juce::dsp::FFT>((int)std::log2((double)fftSize));
+    if (synthesisFFT == nullptr || synthesisFFT->getSize() != fftSize)
+        synthesisFFT = std::make_unique<RealFFT>(fftSize);
 
     const float windowSum = fillSquareRootHannWindow(synthesisWindow);
     synthesisNormaliser = (2.0f / windowSum) / ((1.0f - overlap) + (1.0f - overlap));
+    synthesisGains.resize((size_t)fftSize);
+    for (size_t i = 0; i < synthesisGains.size(); ++i)
+        synthesisGains[i] = synthesisWindow[i] / synthesisNormaliser / (T)fftSize;
 
     // The output starts with fftSize * (1 - overlap) zero frames, which keep
     // enough frames available for any sequence of call lengths.
@@ -111,22 +112,30 @@ void STFTProcessor<T>::processFrame(const typename STFTAnalyzer<T>::Spectra& spe
 template <typename T>
 void STFTProcessor<T>::overlapAddChannel(const SpectralTimestep<T>& step, int channel)
 {
-    auto* buffer = synthesisBuffers[(size_t)channel].data();
+    auto* bins = synthesisFFT->spectrum();
 
-    for (int k = 0; k < step.numBins; ++k)
+    if (spectrumForm == SpectrumForm::withComplex)
     {
-        const T magnitude = step.magnitudes[(size_t)k];
-        const T phase = step.phases[(size_t)k];
-        buffer[2 * k] = std::cos(phase) * magnitude;
-        buffer[2 * k + 1] = std::sin(phase) * magnitude;
+        std::copy_n(step.bins.begin(), 2 * step.numBins, bins);
+    }
+    else
+    {
+        for (int k = 0; k < step.numBins; ++k)
+        {
+            const T magnitude = step.magnitudes[(size_t)k];
+            const T phase = step.phases[(size_t)k];
+            bins[2 * k] = std::cos(phase) * magnitude;
+            bins[2 * k + 1] = std::sin(phase) * magnitude;
+        }
     }
 
-    synthesisFFT->performRealOnlyInverseTransform(buffer);
+    synthesisFFT->inverse();
 
+    const auto* signal = synthesisFFT->input();
     auto* accumulator = overlapAddBuffers[(size_t)channel].data();
 
     for (int i = 0; i < fftSize; ++i)
-        accumulator[i] += buffer[i] * synthesisWindow[(size_t)i] / synthesisNormaliser;
+        accumulator[i] += signal[i] * synthesisGains[(size_t)i];
 }
 
 template <typename T>

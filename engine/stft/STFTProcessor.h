@@ -7,14 +7,17 @@
 
 #include "engine/stft/CircularSampleFramesBuffer.h"
 #include "engine/stft/CircularSpectralTimestepsBuffer.h"
+#include "engine/stft/RealFFT.h"
 #include "engine/stft/STFTAnalyzer.h"
 
 // Short-time Fourier analysis, a spectral modification hook and windowed
 // overlap-add resynthesis, run in place over blocks of multichannel audio.
 //
-// Each analysis frame is stored in polar form in the time-step ring; a subclass
-// changes the sound by rewriting magnitudes (and phases) there in
-// modifySpectrum. Row rowIndex (timestepDelay) is then resynthesised. With the
+// Each analysis frame is stored in the time-step ring in the form the subclass
+// chose. In polar form a subclass changes the sound by rewriting magnitudes
+// (and phases) there in modifySpectrum; with complex bins, by scaling bins
+// (SpectralTimestep::scale), which spares the phases' computation and the
+// conversion back. Row rowIndex (timestepDelay) is then resynthesised. With the
 // spectrum left unchanged the output is the input delayed by
 // fftSize * overlap + fftSize * (1 - overlap) + timestepDelay * hopSize samples
 // (exactly fftSize at overlap 0.5 with no time-step delay) with unity gain.
@@ -26,8 +29,10 @@ class STFTProcessor
 {
 public:
     // numTimesteps rows in the ring; resynthesis lies timestepDelay frames
-    // behind the newest (0 <= timestepDelay < numTimesteps).
-    explicit STFTProcessor(int numTimestepsToKeep = 1, int timestepDelayToUse = 0);
+    // behind the newest (0 <= timestepDelay < numTimesteps). form is polar or
+    // withComplex.
+    explicit STFTProcessor(int numTimestepsToKeep = 1, int timestepDelayToUse = 0,
+                           SpectrumForm form = SpectrumForm::polar);
     virtual ~STFTProcessor() = default;
 
     // fftSize a power of two; blockSize the longest call processSamples will
@@ -43,17 +48,20 @@ public:
 protected:
     // Called once per analysis frame, inside processSamples, after row
     // timesteps->writeIndex received the newest frame and before resynthesis.
-    // May rewrite the magnitudes and phases of any row, keeping their lengths.
+    // May rewrite the magnitudes and phases (or complex bins) of any row,
+    // keeping their lengths.
     virtual void modifySpectrum() {}
 
     std::unique_ptr<CircularSpectralTimestepsBuffer<T>> timesteps;
     const int numTimesteps;
     const int timestepDelay;
+    const SpectrumForm spectrumForm;
     int numChannels = -1;
     STFTAnalyzer<T> analyzer;
     T synthesisNormaliser = T(1);
+    // Synthesis window over the normaliser and the transform size.
+    std::vector<T> synthesisGains;
     std::vector<std::vector<T>> overlapAddBuffers;
-    std::vector<std::vector<T>> synthesisBuffers;
     int synthesisChannels = -1;
     int fftSize = 0;
     float overlap = 0.0f;
@@ -61,7 +69,7 @@ protected:
     int overlapSize = 0;
     std::vector<T> sampleScratch;
     std::vector<T> synthesisWindow;
-    std::unique_ptr<juce::dsp::FFT> synthesisFFT;
+    std::unique_ptr<RealFFT> synthesisFFT;
     std::unique_ptr<CircularSampleFramesBuffer> outputBuffer;
 
 private:
