@@ -33,6 +33,11 @@ void NoiseReductionProcessor::process(const juce::dsp::ProcessContextReplacing<f
     for (size_t channel = 0; channel < channels; ++channel)
         channelData[channel] = block.getChannelPointer(channel);
     filter.processSamples(channelData.data(), static_cast<int>(block.getNumSamples()));
+    // A frame that the chunk's last sample completes is processed now, not
+    // at the next chunk's first sample: the output is the same, and at
+    // 64-sample chunks this keeps it out of the chunks that start a
+    // spectral-correction frame (both frame grids meet at chunk starts).
+    filter.completePendingFrame();
 }
 
 void NoiseReductionProcessor::reset()

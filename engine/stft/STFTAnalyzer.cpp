@@ -64,18 +64,8 @@ void STFTAnalyzer<T>::prepare(int newFftSize, float newOverlap, int newNumChanne
 template <typename T>
 void STFTAnalyzer<T>::pushSingleSample(const T* sample)
 {
-    if (writePosition == fftSize)
-    {
-        analyseFrame();
-
-        if (onFrame)
-            onFrame(&spectra);
-
-        for (auto& frame : frames)
-            std::copy(frame.begin() + hopSize, frame.begin() + hopSize + overlapSize, frame.begin());
-
-        writePosition = overlapSize;
-    }
+    if (frameComplete())
+        completeFrame();
 
     for (size_t c = 0; c < frames.size(); ++c)
         frames[c][(size_t)writePosition] = inputGain * sample[c];
@@ -101,6 +91,21 @@ void STFTAnalyzer<T>::pushSilence(int numSamples)
     std::fill(sampleFrame.begin(), sampleFrame.end(), T(0));
     for (int i = 0; i < numSamples; ++i)
         pushSingleSample(sampleFrame.data());
+}
+
+template <typename T>
+void STFTAnalyzer<T>::completeFrame()
+{
+    jassert(frameComplete());
+    analyseFrame();
+
+    if (onFrame)
+        onFrame(&spectra);
+
+    for (auto& frame : frames)
+        std::copy(frame.begin() + hopSize, frame.begin() + hopSize + overlapSize, frame.begin());
+
+    writePosition = overlapSize;
 }
 
 template <typename T>

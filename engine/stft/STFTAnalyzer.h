@@ -57,6 +57,13 @@ public:
     // Pushes numSamples samples of silence through sampleFrame.
     void pushSilence(int numSamples);
 
+    // True when the last push filled a frame that is not analysed yet.
+    bool frameComplete() const noexcept { return writePosition == fftSize; }
+
+    // Analyses the frame that frameComplete reports, as the next push would
+    // have done first; that push then only stores its sample.
+    void completeFrame();
+
     // Factor applied to every sample entering a frame: 2 / sum of window, so a
     // sinusoid of amplitude A on a bin centre gives a magnitude of about A.
     T inputGain = T(1);

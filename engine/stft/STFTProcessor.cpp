@@ -90,6 +90,13 @@ void STFTProcessor<T>::processSamples(T* const* channelData, int numSamples)
 }
 
 template <typename T>
+void STFTProcessor<T>::completePendingFrame()
+{
+    if (analyzer.frameComplete())
+        analyzer.completeFrame();
+}
+
+template <typename T>
 void STFTProcessor<T>::processFrame(const typename STFTAnalyzer<T>::Spectra& spectra)
 {
     timesteps->pushSpectra(spectra);

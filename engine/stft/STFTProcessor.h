@@ -45,6 +45,13 @@ public:
     // output. numSamples is at most max (blockSize, fftSize) of the last prepare.
     void processSamples(T* const* channelData, int numSamples);
 
+    // A frame filled by the last sample of a call waits for the next call's
+    // first sample. This analyses, modifies and resynthesises it now instead:
+    // the output is the same, the work moves into the call just made. The
+    // output ring holds the extra hop (it has room for the overlap on top of
+    // a call).
+    void completePendingFrame();
+
 protected:
     // Called once per analysis frame, inside processSamples, after row
     // timesteps->writeIndex received the newest frame and before resynthesis.
