@@ -5,9 +5,9 @@
 
 namespace
 {
-constexpr double levelFloorDb = -90.0;
+constexpr float levelFloorDb = -90.0f;
 // Above the level of any finite float sample.
-constexpr double levelCeilingDb = 800.0;
+constexpr float levelCeilingDb = 800.0f;
 } // namespace
 
 namespace GainComputer
@@ -24,10 +24,11 @@ float frameLevelDb(const juce::dsp::AudioBlock<float>& block, size_t frame) noex
     for (size_t channel = 0; channel < numChannels; ++channel)
         sum += std::abs(block.getChannelPointer(channel)[frame]);
     const auto mean = static_cast<float>(sum / static_cast<double>(numChannels));
-    const double level = 20.0 * std::log10(static_cast<double>(mean) + 1e-8);
+    // Single precision: this runs for every sample frame, up to four times.
+    const float level = 20.0f * std::log10(mean + 1.0e-8f);
     if (! (level > levelFloorDb))
-        return static_cast<float>(levelFloorDb);
-    return static_cast<float>(std::min(level, levelCeilingDb));
+        return levelFloorDb;
+    return std::min(level, levelCeilingDb);
 }
 
 float staticCurve(float x, float threshold, float knee, float ratio) noexcept
