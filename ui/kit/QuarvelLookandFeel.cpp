@@ -10,10 +10,9 @@ juce::Font plainFont(float height) { return juce::Font(height); }
 } // namespace
 
 QuarvelLookandFeel::QuarvelLookandFeel()
-    : defaultTypeface(juce::Typeface::createSystemTypefaceFor(BinaryData::RobotoRegular_ttf,
-                                                              (size_t) BinaryData::RobotoRegular_ttfSize))
 {
-    setDefaultSansSerifTypeface(defaultTypeface);
+    // Faces resolved before belong to whichever look-and-feel was the default.
+    juce::Typeface::clearTypefaceCache();
 
     setColour(juce::AlertWindow::backgroundColourId, juce::Colour(0xff000000));
     setColour(juce::ProgressBar::backgroundColourId, juce::Colour(0xff464646));
@@ -38,6 +37,20 @@ QuarvelLookandFeel::QuarvelLookandFeel()
 }
 
 QuarvelLookandFeel::~QuarvelLookandFeel() = default;
+
+juce::Typeface::Ptr QuarvelLookandFeel::getTypefaceForFont(const juce::Font& font)
+{
+    if (font.getTypefaceName() != juce::Font::getDefaultSansSerifFontName())
+        return LookAndFeel_V4::getTypefaceForFont(font);
+
+    // Not through setDefaultSansSerifTypeface: that clears the framework's
+    // typeface cache, which is the caller here.
+    std::call_once(defaultTypefaceMade, [this] {
+        defaultTypeface = juce::Typeface::createSystemTypefaceFor(BinaryData::RobotoRegular_ttf,
+                                                                  (size_t) BinaryData::RobotoRegular_ttfSize);
+    });
+    return defaultTypeface;
+}
 
 //==============================================================================
 void QuarvelLookandFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,

@@ -2,15 +2,22 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <mutex>
+
 // The plug-in's default look-and-feel: black ground, white and grey texts, cyan
 // accents, and the embedded Roboto Regular as the default sans-serif typeface.
 // One instance is shared by every plug-in instance of the process through
-// juce::SharedResourcePointer.
+// juce::SharedResourcePointer. The embedded typeface is made when a font is
+// first resolved, not at construction: making any typeface has the framework
+// scan the installed fonts, and hosts build processors that never draw.
 class QuarvelLookandFeel : public juce::LookAndFeel_V4
 {
 public:
     QuarvelLookandFeel();
     ~QuarvelLookandFeel() override;
+
+    // The embedded Roboto for the default sans-serif font, made on first use.
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font&) override;
 
     // Buttons, toggle buttons and tick boxes.
     void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
@@ -51,6 +58,7 @@ public:
                                int columnFlags) override;
 
 private:
+    std::once_flag defaultTypefaceMade;
     juce::Typeface::Ptr defaultTypeface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuarvelLookandFeel)
