@@ -64,7 +64,9 @@ void BM_NrPluginPerSecond(benchmark::State& state)
 BENCHMARK(BM_NrPluginPerSecond)->Args({ 64, 1 })->Args({ 64, 0 })->Args({ 512, 1 })->Unit(benchmark::kMillisecond);
 
 // The slowest of 64 consecutive 64-sample blocks (4 stage frames, 8
-// voice-activity frames, one spectral-correction frame), per iteration.
+// voice-activity frames), per iteration. On white noise the speech-gated
+// spectral-correction analysis never runs: BM_WorstBlock (bench_realtime.cpp)
+// times every block of speech.
 void BM_NrPluginWorstBlock(benchmark::State& state)
 {
     constexpr int blockSize = 64;
@@ -106,11 +108,8 @@ void BM_NrStageFrameChunk(benchmark::State& state)
     juce::dsp::AudioBlock<float> block(buffer);
     const juce::dsp::ProcessContextReplacing<float> processContext(block);
 
-    // After preparation a frame completes at sample fftSize / 2 and every hop
-    // after it: with 64-sample chunks, in the first chunk of every hop.
-    for (int c = 0; c < chunksPerFrame; ++c)
-        stage.process(processContext);
-
+    // One frame completes in every hop of chunks (in its last chunk, which
+    // the stage finishes before returning): the slowest chunk of a hop is it.
     for (auto _ : state)
     {
         double frameChunk = 0.0;
@@ -121,8 +120,7 @@ void BM_NrStageFrameChunk(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             stage.process(processContext);
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            if (c == 0)
-                frameChunk = elapsed.count();
+            frameChunk = std::max(frameChunk, elapsed.count());
         }
         state.SetIterationTime(frameChunk);
     }
