@@ -3,9 +3,11 @@
 # (the processor running on a recording in real time, its editor in a window)
 # on a virtual display, waits, and saves the window as a PNG.
 #
-#   scripts/screenshot.sh [output.png] [seconds] [input.wav]
+#   scripts/screenshot.sh [output.png] [seconds] [preview arguments...]
 #
 # Defaults: build/screenshots/editor.png, 4 seconds, the bundled example.
+# Further arguments go to the preview: an input recording and parameter
+# changes, e.g. `--set eq_static=1@3` to freeze the spectral correction.
 # Needs a built preview (scripts/build.sh), xvfb-run, xprop and ImageMagick's
 # import (Debian: xvfb x11-utils imagemagick).
 # The preview runs with a fresh settings folder, so the editor is at 100 %.
@@ -46,10 +48,6 @@ done
 mkdir -p "$(dirname "$output")"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-if [ -n "${3:-}" ]; then
-  set -- "$(absolute "$3")"
-else
-  set --
-fi
+shift $(( $# < 2 ? $# : 2 ))
 HOME=$home xvfb-run -a -s "-noreset -screen 0 1600x900x24" "$script" --on-display "$output" "$seconds" "$@"
 echo "Saved $output"
