@@ -1,11 +1,10 @@
 // The about box and its veil: opening, the ways of closing, and the content.
 
-#include "test_editor_chrome_support.h"
+#include "test_editor_support.h"
 #include "ui/editor/AboutWindow.h"
 
 #include <gtest/gtest.h>
 
-using editortest::pump;
 
 namespace
 {
@@ -109,8 +108,7 @@ TEST_F(AboutFocus, EscapeRemovesTheBoxAndLeavesTheVeilForTheNextPress)
     overlay.toggleAboutWindow();
     ASSERT_NE(aboutWindow, nullptr);
     aboutWindow->grabKeyboardFocus();
-    pump(50);
-    ASSERT_TRUE(aboutWindow->hasKeyboardFocus(false));
+    ASSERT_TRUE(editortest::pumpUntil([&] { return aboutWindow != nullptr && aboutWindow->hasKeyboardFocus(false); }));
 
     editor.getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(aboutWindow, nullptr);
@@ -139,8 +137,7 @@ TEST_F(AboutFocus, GoingToThePluginsWindowClosesTheBox)
         other.setVisible(true);
         other.setContentNonOwned(&focusable, false);
         focusable.grabKeyboardFocus();
-        pump(200);
-        ASSERT_EQ(juce::TopLevelWindow::getActiveTopLevelWindow(), &other);
+        ASSERT_TRUE(editortest::pumpUntil([&] { return juce::TopLevelWindow::getActiveTopLevelWindow() == &other; }));
         if (aboutWindow != nullptr)
             aboutWindow->focusLost(juce::Component::focusChangedByMouseClick);
         EXPECT_EQ(aboutWindow == nullptr, juce::String(name) == "ORVALIS2");

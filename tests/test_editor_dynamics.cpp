@@ -336,17 +336,6 @@ TEST_F(PlotTest, TrailIsDrawnNewestBrightestInItsStateColour)
 
 // ---- The threshold handle ----
 
-// Counts the change gestures of one parameter.
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
-    ~GestureCounter() override { parameter.removeListener(this); }
-    void parameterValueChanged(int, float) override {}
-    void parameterGestureChanged(int, bool starting) override { ++(starting ? begun : ended); }
-
-    juce::AudioProcessorParameter& parameter;
-    int begun = 0, ended = 0;
-};
 
 struct HandleTest : PlotTest
 {
@@ -375,7 +364,7 @@ struct HandleTest : PlotTest
 
     juce::Component panel;
     juce::RangedAudioParameter& parameter { *host.tree.getParameter("compressor_threshold") };
-    GestureCounter gestures { parameter };
+    editortest::ParameterRecorder gestures { parameter };
 };
 
 TEST_F(HandleTest, SitsTwentyPixelsAboveTheCurveAtTheThreshold)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -22,26 +23,6 @@ constexpr int height = 192;
 float xOf(float frequency) { return width * std::log2(frequency / 50.0f) / 8.6f; }
 float yOfDb(float decibels) { return height - (decibels + 15.0f) / 20.0f * height; }
 
-// Counts the change gestures begun and ended on the parameters.
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter(std::initializer_list<juce::RangedAudioParameter*> watched) : parameters(watched)
-    {
-        for (auto* parameter : parameters)
-            parameter->addListener(this);
-    }
-    ~GestureCounter() override
-    {
-        for (auto* parameter : parameters)
-            parameter->removeListener(this);
-    }
-    void parameterValueChanged(int, float) override {}
-    void parameterGestureChanged(int, bool starting) override { ++(starting ? begun : ended); }
-
-    std::vector<juce::RangedAudioParameter*> parameters;
-    int begun = 0;
-    int ended = 0;
-};
 
 struct EqBandHandles : editortest::EditorTest
 {
@@ -91,6 +72,8 @@ TEST_F(EqBandHandles, HandlesSitOnTheirBandsFrequencyAndStoredGain)
         { 1, 100.0f, -15.0f, -15.0f },
         // Factors beyond the range sit at its edge.
         { 3, 8000.0f, 5.0f, 5.0f },
+        // A host may send a value that is not a number: unity.
+        { 1, 200.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -144,7 +127,7 @@ TEST_F(EqBandHandles, ADragWritesFrequencyAndGainInsideTheClampsAndTheHandleFoll
         { "beyond the bottom right", { 500.0f, 500.0f }, 3000.0f, 20.0f * 15.0f / 192.0f - 15.0f },
         { "on the 0 dB line", { 106.0f, 48.0f }, 799.0f, 0.0f },
     };
-    GestureCounter gestures { &parameter("eq_band2_freq"), &parameter("eq_band2_gain") };
+    editortest::ParameterRecorder gestures { &parameter("eq_band2_freq"), &parameter("eq_band2_gain") };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.where);
@@ -281,7 +264,7 @@ TEST_F(EqBandHandles, HandlesAreReplacedAfterBandChangesOnlyWhileTheLayerIsVisib
 
 TEST_F(EqBandHandles, GesturesBegunByAPressEndWhenTheHandleIsDisabledMidDrag)
 {
-    GestureCounter gestures { &parameter("eq_band1_freq"), &parameter("eq_band1_gain") };
+    editortest::ParameterRecorder gestures { &parameter("eq_band1_freq"), &parameter("eq_band1_gain") };
     press(1);
     dragTo(1, { 40.0f, 60.0f });
     EXPECT_EQ(gestures.begun, 2);
@@ -305,7 +288,7 @@ TEST_F(EqBandHandles, GesturesBegunByAPressEndWhenTheHandleIsDisabledMidDrag)
 
 TEST_F(EqBandHandles, AHandleDestroyedMidDragEndsItsGestures)
 {
-    GestureCounter gestures { &parameter("eq_band3_freq"), &parameter("eq_band3_gain") };
+    editortest::ParameterRecorder gestures { &parameter("eq_band3_freq"), &parameter("eq_band3_gain") };
     {
         VisualBandControlsWrapper another(module.context);
         another.setSize(width, height);

@@ -115,34 +115,43 @@ TEST_F(SpectralCorrectionPanel, EachModeShowsItsControlsAndAnOutsideChangeShowsA
     expectMode(false);
     EXPECT_EQ(editor.automaticModeLabel.getText(), "Automatic Mode");
 
-    // As a restore or the host would change it.
+    // As a restore or the host would change it; the panel's own timer shows it.
     module.host.set("eq_static", 1.0f);
     expectMode(false);
-    editor.timerCallback();
+    EXPECT_TRUE(editortest::pumpUntil([&] { return editor.automaticButton.isVisible(); }));
     expectMode(true);
 
     module.host.set("eq_static", 0.0f);
-    editor.timerCallback();
+    EXPECT_TRUE(editortest::pumpUntil([&] { return editor.freezeButton.isVisible(); }));
     expectMode(false);
 }
 
 TEST_F(SpectralCorrectionPanel, TheModeButtonsSetEqStaticWithoutAGesture)
 {
-    struct : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged(int, float) override {}
-        void parameterGestureChanged(int, bool) override { ++gestures; }
-        int gestures = 0;
-    } listener;
-    auto* staticSwitch = module.host.tree.getParameter("eq_static");
-    staticSwitch->addListener(&listener);
-
+    editortest::ParameterRecorder recorder(*module.host.tree.getParameter("eq_static"));
     editor.freezeButton.onClick();
     EXPECT_EQ(module.host.tree.getRawParameterValue("eq_static")->load(), 1.0f);
     editor.automaticButton.onClick();
     EXPECT_EQ(module.host.tree.getRawParameterValue("eq_static")->load(), 0.0f);
-    staticSwitch->removeListener(&listener);
-    EXPECT_EQ(listener.gestures, 0);
+    EXPECT_EQ(recorder.changes, 2);
+    EXPECT_EQ(recorder.begun + recorder.ended, 0);
+}
+
+TEST_F(SpectralCorrectionPanel, ControlsCarryTheirHelpTexts)
+{
+    const std::pair<juce::SettableTooltipClient*, const char*> cases[] = {
+        { &editor.makeUpKnob, "Set the amount of Make-Up gain to compensate Spectral Correction." },
+        { &editor.freezeButton, "Freeze current Spectral Correction estimate and switch to static mode." },
+        { &editor.automaticButton, "Start automatic adaptation of Spectral Correction." },
+        { &editor.automaticModeLabel, "EQ is being automatically estimated." },
+    };
+    for (const auto& [control, text] : cases)
+        EXPECT_EQ(control->getTooltip(), juce::String(text));
+    const auto& handles = editor.visualizer.bandHandles;
+    for (const auto& [band, filter] : { std::pair(1, "Lowshelf"), std::pair(2, "Peak"), std::pair(3, "Highshelf") })
+        EXPECT_EQ(handles.getControl(band).getTooltip(),
+                  "Drag icon to change frequency/gain of the " + juce::String(filter)
+                      + " filter. When selected use mouse-wheel to modify Q of the filter.");
 }
 
 TEST_F(SpectralCorrectionPanel, TheMakeUpKnobShowsEqMakeupWithItsCaptionAbove)
@@ -222,6 +231,7 @@ TEST_F(SpectralCorrectionPanelOnProcessor, FreezeWritesTheProcessorsEstimateInto
 TEST_F(SpectralCorrectionPanelOnProcessor, SnapshotsOfBothModesWithTheExamplesEstimate)
 {
     EXPECT_EQ(panel.titleLabel.getText(), "Spectral Correction");
+    EXPECT_EQ(panel.onOffSwitch.getTooltip(), "Enable/disable Spectral Correction module.");
     auto& layer = content().visualizer.bandHandles;
     // The display's area in the panel: below the 40-pixel header, inset by 4.
     const juce::Rectangle<int> display(4, 44, 228, 192);

@@ -1,13 +1,12 @@
 // The settings footer: layout, drawing, and the interface scale it applies and
 // remembers.
 
-#include "test_editor_chrome_support.h"
+#include "test_editor_support.h"
 #include "ui/editor/SettingsFooter.h"
 
 #include <gtest/gtest.h>
 
 using editortest::findChild;
-using editortest::pump;
 
 namespace
 {
@@ -25,7 +24,7 @@ protected:
         contexts = std::make_unique<chrometest::Contexts>();
         auto footer = std::make_unique<SettingsFooter>(ui());
         footer->setSize(1028, 18);
-        pump(50);
+        EXPECT_TRUE(editortest::pumpPostedMessages());
         return footer;
     }
 
@@ -71,14 +70,13 @@ TEST_F(Footer, ChoosingAScaleAppliesItToTheProcessAndRemembersIt)
     {
         SCOPED_TRACE(choice.text);
         footer->scaleBox.setSelectedId(choice.id); // as a pick from the drop-down does
-        pump(20);
-        EXPECT_FLOAT_EQ(desktop().getGlobalScaleFactor(), choice.scale);
+        EXPECT_TRUE(editortest::pumpUntil([&] { return desktop().getGlobalScaleFactor() == choice.scale; }));
         EXPECT_EQ(chrometest::storedScaling(ui()), choice.id);
     }
 
     // The next editor's footer opens at the remembered choice.
     SettingsFooter next(ui());
-    pump(50);
+    EXPECT_TRUE(editortest::pumpPostedMessages());
     EXPECT_EQ(next.scaleBox.getText(), "150%");
     EXPECT_FLOAT_EQ(desktop().getGlobalScaleFactor(), 1.5f);
 }
@@ -89,8 +87,7 @@ TEST_F(Footer, AppliesTheStoredScaleOnlyAfterConstruction)
     contexts = std::make_unique<chrometest::Contexts>();
     SettingsFooter footer(ui());
     EXPECT_FLOAT_EQ(desktop().getGlobalScaleFactor(), 1.0f);
-    pump(50);
-    EXPECT_FLOAT_EQ(desktop().getGlobalScaleFactor(), 0.8f);
+    EXPECT_TRUE(editortest::pumpUntil([&] { return desktop().getGlobalScaleFactor() == 0.8f; }));
     EXPECT_EQ(footer.scaleBox.getText(), "80%");
 }
 

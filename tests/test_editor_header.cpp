@@ -1,7 +1,7 @@
 // The editor's header: layout, the logo-only about callback, the Reset writes
 // and the Bypass toggle bound to the host's bypass parameter.
 
-#include "test_editor_chrome_support.h"
+#include "test_editor_support.h"
 #include "ui/editor/HeaderComponent.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +44,6 @@ std::pair<int, int> redAndCyanPixels(const juce::Image& image)
         }
     return { red, cyan };
 }
-
-struct GestureCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++begun; }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ended; }
-    int begun = 0, ended = 0;
-};
 } // namespace
 
 TEST_F(Header, LaysOutLogoTitleAndButtonsAtAnyWidth)
@@ -140,15 +131,14 @@ TEST_F(Header, BypassToggleFollowsTheHostAndSwitchesIt)
         SCOPED_TRACE(on ? "bypassed by the host" : "un-bypassed by the host");
         // Hosts may switch bypass from any thread.
         std::thread([&] { bypass->setValueNotifyingHost(on ? 1.0f : 0.0f); }).join();
-        editortest::pump(50);
-        EXPECT_EQ(toggle.getToggleState(), on);
+        EXPECT_TRUE(editortest::pumpUntil([&] { return toggle.getToggleState() == on; }));
         const auto image = editortest::snapshot(toggle);
         const auto [red, cyan] = redAndCyanPixels(image);
         EXPECT_GT(on ? red : cyan, 50);
         EXPECT_EQ(on ? cyan : red, 0);
     }
 
-    GestureCounter gestures;
+    editortest::HostGestureCounter gestures;
     contexts.host.addListener(&gestures);
     chrometest::OnDesktop window(header);
     window.click({ 998, 35 });

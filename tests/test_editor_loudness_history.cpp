@@ -17,18 +17,7 @@ namespace
 constexpr int width = 228;
 constexpr int height = 192;
 
-// Counts the gestures and value changes a parameter sends to its listeners.
-struct ParameterRecorder : juce::AudioProcessorParameter::Listener
-{
-    explicit ParameterRecorder(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
-    ~ParameterRecorder() override { parameter.removeListener(this); }
-
-    void parameterValueChanged(int, float) override { ++changes; }
-    void parameterGestureChanged(int, bool starting) override { ++(starting ? begun : ended); }
-
-    juce::AudioProcessorParameter& parameter;
-    int changes = 0, begun = 0, ended = 0;
-};
+using editortest::ParameterRecorder;
 
 // Counts the repaints a component asks for (installed as its cached image).
 struct RepaintCounter : juce::CachedComponentImage

@@ -341,10 +341,12 @@ TEST_F(NoiseReductionPanel, ShowsTheSpectraOfARunningProcessorAcrossPreparations
     // Re-preparing while the audio thread runs, as a host does when its rate
     // changes, keeps the rings the view reads.
     running.prepare(48000.0);
-    editortest::pump(1500);
+    const auto blocksBefore = running.player.getBlocksProcessed();
+    EXPECT_TRUE(editortest::pumpUntil([&] {
+        return running.player.getBlocksProcessed() > blocksBefore + 200 && hasSpectrum()
+               && ! isFlat(view.getSpectrumPaths()[0], 192.0f);
+    }, 10000));
     running.stop();
-    EXPECT_TRUE(hasSpectrum());
-    EXPECT_FALSE(isFlat(view.getSpectrumPaths()[0], 192.0f));
 
     const auto on = editortest::snapshot(panel, 2.0f);
     editortest::savePNG(editortest::onEditorGround(on), "noise-reduction-panel");

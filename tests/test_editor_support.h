@@ -1,11 +1,16 @@
 #pragma once
 
 // Support for editor tests: a fixture with the plug-in's look-and-feel, a
-// message-loop pump, snapshots saved as PNG files for a person to look at,
-// and a processor that runs on the bundled example recording.
+// message-loop pump, snapshots saved as PNG files for a person to look at, a
+// processor that runs on the bundled example recording, a parameter tree with
+// the shared display record, the settings file, counters of the change
+// gestures a host sees, and clicks through a window's peer.
 
 #include "LoopPlayer.h"
+#include "ParameterTreeHost.h"
 #include "engine/plugin/PluginProcessor.h"
+#include "engine/plugin/SettingsFile.h"
+#include "engine/plugin/UIContext.h"
 #include "test_example_audio.h"
 #include "test_ui_support.h"
 #include "ui/kit/PixelScale.h"
@@ -15,6 +20,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace editortest
 {
@@ -83,6 +90,17 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMillise
         pump(5);
     }
     return true;
+}
+
+// Runs the message loop until every message posted before the call (the
+// asynchronous updates already triggered) has been delivered; true when they
+// were. Timers post only when they fire: wait for what a tick brings with
+// pumpUntil instead.
+inline bool pumpPostedMessages(int timeoutMilliseconds = 5000)
+{
+    auto delivered = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([delivered] { *delivered = true; });
+    return pumpUntil([delivered] { return *delivered; }, timeoutMilliseconds);
 }
 
 // The component and its children drawn by the software renderer at the
@@ -169,4 +187,107 @@ public:
     Orvalis2AudioProcessor processor;
     LoopPlayer player;
 };
+
+// A parameter tree and the shared display record on it, with the plug-in's
+// settings file.
+struct Contexts
+{
+    Contexts() { ui.userSettings.setStorageParameters(SettingsFile::makeOptions()); }
+
+    ParameterTreeHost host;
+    UIContext ui { host.tree };
+};
+
+inline juce::File settingsFile() { return SettingsFile::makeOptions().getDefaultFile(); }
+
+// Writes the settings file with the given "ui_scaling" text, or deletes it for
+// a null text.
+inline void storeScaling(const char* text)
+{
+    settingsFile().deleteFile();
+    if (text == nullptr)
+        return;
+    juce::PropertiesFile file(SettingsFile::makeOptions());
+    file.setValue(SettingsFile::uiScalingKey, text);
+    ASSERT_TRUE(file.save());
+}
+
+inline int storedScaling(UIContext& context)
+{
+    return SettingsFile::userSettings(context.userSettings)->getIntValue(SettingsFile::uiScalingKey, -1);
+}
+
+// Counts the value changes and the change gestures that the parameters send
+// to their listeners.
+struct ParameterRecorder : juce::AudioProcessorParameter::Listener
+{
+    ParameterRecorder(std::initializer_list<juce::AudioProcessorParameter*> watched) : parameters(watched)
+    {
+        for (auto* parameter : parameters)
+            parameter->addListener(this);
+    }
+    explicit ParameterRecorder(juce::AudioProcessorParameter& parameter) : ParameterRecorder({ &parameter }) {}
+    ~ParameterRecorder() override
+    {
+        for (auto* parameter : parameters)
+            parameter->removeListener(this);
+    }
+
+    void parameterValueChanged(int, float) override { ++changes; }
+    void parameterGestureChanged(int, bool starting) override { ++(starting ? begun : ended); }
+
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    int changes = 0, begun = 0, ended = 0;
+};
+
+// Counts the change gestures a processor reports to its host.
+struct HostGestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++begun; }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ended; }
+    int begun = 0, ended = 0;
+};
+
+// Times for synthetic mouse events: increasing through the whole test run, a
+// second apart, so that no two clicks count as a double click.
+inline juce::int64 nextEventTime()
+{
+    static juce::int64 time = juce::Time::currentTimeMillis();
+    return time += 1000;
+}
+
+// Puts a top-level component on the (virtual) desktop for the life of the
+// object, so that mouse presses reach it as they reach a host's window.
+class OnDesktop
+{
+public:
+    explicit OnDesktop(juce::Component& c) : component(c)
+    {
+        component.addToDesktop(0);
+        component.setVisible(true);
+    }
+    ~OnDesktop() { component.removeFromDesktop(); }
+
+    // A left-button press and release at a point of the component, through
+    // the window's peer like a real click.
+    void click(juce::Point<int> position)
+    {
+        auto* peer = component.getPeer();
+        ASSERT_NE(peer, nullptr);
+        const auto at = position.toFloat();
+        const auto time = nextEventTime();
+        for (const int buttons : { int(juce::ModifierKeys::leftButtonModifier), 0 })
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(buttons),
+                                   juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, time);
+    }
+
+private:
+    juce::Component& component;
+};
 } // namespace editortest
+
+// The name the tests of the header, footer, about box and window use.
+namespace chrometest = editortest;

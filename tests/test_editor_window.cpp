@@ -2,7 +2,7 @@
 // view, the stored scale restored after opening, keys, and closing it in the
 // middle of things.
 
-#include "test_editor_chrome_support.h"
+#include "test_editor_support.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/kit/QuarvelKnob.h"
 
@@ -33,15 +33,6 @@ protected:
     }
 
     editortest::RunningProcessor running;
-};
-
-struct GestureCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++begun; }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ended; }
-    int begun = 0, ended = 0;
 };
 
 template <typename Type>
@@ -141,9 +132,10 @@ TEST_F(EditorWindow, RestoresTheStoredScaleAfterOpening)
         editortest::RunningProcessor fresh; // reads the settings file anew
         chrometest::storeScaling(c.stored);
         Orvalis2AudioProcessorEditor editor(fresh.processor);
-        pump(250); // past the first tick
-        EXPECT_EQ(editor.footer.scaleBox.getText(), c.shown);
-        EXPECT_FLOAT_EQ(juce::Desktop::getInstance().getGlobalScaleFactor(), c.scale);
+        EXPECT_TRUE(editortest::pumpUntil([&] {
+            return editor.footer.scaleBox.getText() == c.shown
+                   && juce::Desktop::getInstance().getGlobalScaleFactor() == c.scale;
+        }));
         EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1028, 400));
     }
 }
@@ -221,7 +213,7 @@ TEST_F(EditorWindow, ClosingWithUpdatesStillPendingLeavesNothingBehind)
 
 TEST_F(EditorWindow, ClosingDuringAKnobDragEndsTheHostsGesture)
 {
-    GestureCounter gestures;
+    editortest::HostGestureCounter gestures;
     running.processor.addListener(&gestures);
     {
         auto editor = open();

@@ -1,5 +1,6 @@
 #include "engine/plugin/PluginProcessor.h"
 #include "engine/plugin/SettingsFile.h"
+#include "test_editor_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,18 @@ juce::File settingsFile()
         .getChildFile("Quarvel/Pellavin/Orvalis2.settings");
 }
 
-// Opens an editor, gives it time to apply the stored scale, and saves.
-int openEditorAndSave()
+// Opens an editor, gives it time to apply the stored scale (until the choice
+// and the scale are the expected ones, or a few seconds), saves, and returns
+// the stored choice.
+int openEditorAndSave(int expectedChoice, float expectedScale)
 {
     Orvalis2AudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
     auto& settings = processor.getUIContext().userSettings;
+    const auto stored = [&] { return settings.getUserSettings()->getIntValue(SettingsFile::uiScalingKey, -1); };
+    editortest::pumpUntil([&] {
+        return stored() == expectedChoice && juce::Desktop::getInstance().getGlobalScaleFactor() == expectedScale;
+    });
     settings.saveIfNeeded();
     editor.reset();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -38,7 +44,7 @@ TEST(Settings, FileLivesUnderTheUsersApplicationData)
 TEST(Settings, FirstRunWritesTheDefaultAndAStoredChoiceComesBack)
 {
     settingsFile().deleteFile();
-    EXPECT_EQ(openEditorAndSave(), 2);
+    EXPECT_EQ(openEditorAndSave(2, 1.0f), 2);
     ASSERT_TRUE(settingsFile().existsAsFile());
     auto xml = juce::parseXML(settingsFile());
     ASSERT_NE(xml, nullptr);
@@ -61,7 +67,7 @@ TEST(Settings, FirstRunWritesTheDefaultAndAStoredChoiceComesBack)
         juce::PropertiesFile file(SettingsFile::makeOptions());
         file.setValue(SettingsFile::uiScalingKey, c.stored);
         ASSERT_TRUE(file.save());
-        EXPECT_EQ(openEditorAndSave(), c.expected) << "stored " << c.stored;
+        EXPECT_EQ(openEditorAndSave(c.expected, c.scale), c.expected) << "stored " << c.stored;
         EXPECT_FLOAT_EQ(juce::Desktop::getInstance().getGlobalScaleFactor(), c.scale);
     }
     juce::Desktop::getInstance().setGlobalScaleFactor(1.0f);
