@@ -2,6 +2,8 @@
 
 #include "ui/kit/UIConstants.h"
 
+#include <BinaryData.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -22,6 +24,8 @@ void attachKnob(juce::QuarvelKnob& knob, juce::Component& parent, juce::AudioPro
     knob.setTooltip(tooltip);
 }
 
+namespace
+{
 void setUpModeButton(juce::RescaleImageButton& button, juce::Component& parent, const void* svgData,
                      size_t svgSize, float padding, const juce::String& tooltip)
 {
@@ -44,6 +48,35 @@ void setUpModeButton(juce::RescaleImageButton& button, juce::Component& parent, 
 void setStaticMode(juce::AudioProcessorValueTreeState& tree, const juce::String& switchID, bool on)
 {
     tree.getParameter(switchID)->setValueNotifyingHost(on ? 1.0f : 0.0f);
+}
+} // namespace
+
+void setUpModeControls(juce::Component& panel, juce::AudioProcessorValueTreeState& tree,
+                       const juce::String& switchID, const ModeControls& controls, const ModeTooltips& tooltips)
+{
+    setUpModeButton(controls.freezeButton, panel, BinaryData::freeze_svg, BinaryData::freeze_svgSize, 7.0f,
+                    tooltips.freeze);
+    controls.freezeButton.onClick = [&tree, switchID] { setStaticMode(tree, switchID, true); };
+
+    setUpModeButton(controls.automaticButton, panel, BinaryData::automatic_mode_svg,
+                    BinaryData::automatic_mode_svgSize, 9.0f, tooltips.automatic);
+    controls.automaticButton.onClick = [&tree, switchID] { setStaticMode(tree, switchID, false); };
+
+    auto& label = controls.automaticModeLabel;
+    panel.addAndMakeVisible(label);
+    label.setText("Automatic Mode", juce::dontSendNotification);
+    label.setColour(juce::Label::textColourId, AutoEQConfig::defaultFontColour);
+    label.setJustificationType(juce::Justification::centred);
+    label.setTooltip(tooltips.automaticMode);
+}
+
+void showMode(bool isStatic, const ModeControls& controls, std::initializer_list<juce::Component*> handControls)
+{
+    for (auto* control : handControls)
+        control->setVisible(isStatic);
+    controls.automaticModeLabel.setVisible(! isStatic);
+    controls.freezeButton.setVisible(! isStatic);
+    controls.automaticButton.setVisible(isStatic);
 }
 
 void drawViewFrame(juce::Graphics& g, const juce::Component& view)

@@ -6,9 +6,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Set-up shared by the module panels: the hand-set knob, the freeze and
-// automatic-mode buttons, the writes of a module's static switch, and the
-// frame around a panel's view.
+#include <initializer_list>
+
+// Set-up shared by the module panels: the hand-set knob, the controls of the
+// automatic and static modes, the frame around a panel's view and the layout.
 namespace PanelControls
 {
 // Captions the knob above it, binds it to the parameter (the knob owns the
@@ -17,14 +18,32 @@ void attachKnob(juce::QuarvelKnob& knob, juce::Component& parent, juce::AudioPro
                 const juce::String& parameterID, const juce::String& caption, const juce::String& suffix,
                 const juce::String& tooltip);
 
-// Gives the button the icon in light grey, cyan while the mouse is over it and
-// white while pressed, with its padding and tooltip, and adds it to the parent.
-void setUpModeButton(juce::RescaleImageButton& button, juce::Component& parent, const void* svgData,
-                     size_t svgSize, float padding, const juce::String& tooltip);
+// The controls of a panel's automatic and static modes.
+struct ModeControls
+{
+    juce::Label& automaticModeLabel;
+    juce::RescaleImageButton& freezeButton;
+    juce::RescaleImageButton& automaticButton;
+};
 
-// The freeze and automatic-mode buttons' write: the switch set to on or off
-// with a host notification, outside any change gesture.
-void setStaticMode(juce::AudioProcessorValueTreeState& tree, const juce::String& switchID, bool on);
+// Help texts of the mode controls.
+struct ModeTooltips
+{
+    juce::String freeze, automatic, automaticMode;
+};
+
+// Adds the freeze button, the automatic button and the caption "Automatic
+// Mode" to the panel, in that order. The buttons show their icons in light
+// grey, cyan while the mouse is over them and white while pressed; a click
+// sets the module's static switch on (freeze) or off (automatic) with a host
+// notification and outside any change gesture: the module's own listener
+// copies its estimate into the hand-set parameters when static mode begins.
+void setUpModeControls(juce::Component& panel, juce::AudioProcessorValueTreeState& tree,
+                       const juce::String& switchID, const ModeControls& controls, const ModeTooltips& tooltips);
+
+// Shows the controls of the mode: in static mode the hand controls and the
+// automatic button, in automatic mode the caption and the freeze button.
+void showMode(bool isStatic, const ModeControls& controls, std::initializer_list<juce::Component*> handControls);
 
 // The rounded outline around a panel's view, in the border colour, dimmed
 // while the view is disabled.
