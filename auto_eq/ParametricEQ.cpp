@@ -39,7 +39,7 @@ FilterBand makeBand(const char* name, int type, float frequency, float quality, 
 ParametricEQ::ParametricEQ(AutoEQUIContext& contextToUse) : uiContext(contextToUse)
 {
     auto& tree = *uiContext.valueTreeState;
-    const auto gainOf = [&](const char* id) { return juce::Decibels::decibelsToGain(rawValue(tree, id)); };
+    const auto gainOf = [&](const char* id) { return bandGainFromStoredValue(rawValue(tree, id)); };
     bands = {
         makeBand("LowCut", FilterBand::highPass, 50.0f, 0.707f, 0.0f),
         makeBand("Low", FilterBand::lowShelf, rawValue(tree, "eq_band1_freq"), rawValue(tree, "eq_band1_quality"),
@@ -115,7 +115,7 @@ void ParametricEQ::setBand(int index, float frequency, float gain, float quality
 {
     auto& band = bands[static_cast<size_t>(index)];
     band.frequency = frequency;
-    band.gain = gain;
+    band.gain = bandGainFactorForCoefficients(gain);
     band.quality = quality;
     recalculateCoefficientsForBand(index);
 }
@@ -215,7 +215,7 @@ void ParametricEQ::accept(const juce::String& parameterID, float value) noexcept
         else if (parameterID.contains("quality"))
             post(posted[qualityField], value);
         else if (parameterID.contains("gain"))
-            post(posted[gainField], value);
+            post(posted[gainField], bandGainFromStoredValue(value));
     }
     else if (parameterID.contains("eq_makeup"))
     {

@@ -24,9 +24,11 @@
 // Every installed band is published to the editor through the context's
 // double buffer.
 //
-// The three band-gain parameters carry linear gain factors once the plug-in
-// runs; only the construction reads them as decibels (so their default 0
-// gives the factor 1).
+// The three band-gain parameters carry the linear gain factors the static
+// write-back stores, or decibels from a fresh instance (default 0) or an
+// older project; construction, the listener and the write-back's round trip
+// read them alike (bandGainFromStoredValue). A band holds the factor it
+// plays, within the equaliser's range.
 class ParametricEQ : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -53,7 +55,8 @@ public:
     // Audio side. Installs the values the listener posted since the last
     // call, and publishes bands the editor was still reading last time.
     void installPostedValues() noexcept;
-    // Sets band 1, 2 or 3 and recomputes it.
+    // Sets band 1, 2 or 3 (the gain limited to the equaliser's range) and
+    // recomputes it.
     void setBand(int index, float frequency, float gain, float quality) noexcept;
     // New make-up target; a target different from the present one starts a
     // ramp from the present gain.

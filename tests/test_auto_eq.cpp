@@ -296,7 +296,9 @@ TEST(ParametricEQ, MakeupRampsOverAFifthOfASecondAndAnEqualTargetKeepsTheRamp)
 
 TEST(ParametricEQ, GainsOfZeroNegativeOrNaNKeepTheOutputFinite)
 {
-    for (const float stored : { 0.0f, -3.0f, notANumber, infinity })
+    // Such values are read as decibels (0 and -3) or as unity (not finite).
+    const std::pair<float, float> cases[] = { { 0.0f, 1.0f }, { -3.0f, dB(-3.0f) }, { notANumber, 1.0f }, { infinity, 1.0f } };
+    for (const auto& [stored, factor] : cases)
     {
         ParameterTreeHost host;
         AutoEQUIContext context;
@@ -307,7 +309,7 @@ TEST(ParametricEQ, GainsOfZeroNegativeOrNaNKeepTheOutputFinite)
         for (const auto* id : { "eq_band1_gain", "eq_band2_gain", "eq_band3_gain" })
             eq.parameterChanged(id, stored);
         eq.installPostedValues();
-        EXPECT_TRUE(std::isnan(stored) ? std::isnan(eq.getBand(2).gain) : eq.getBand(2).gain == stored);
+        EXPECT_FLOAT_EQ(eq.getBand(2).gain, factor) << stored;
 
         auto signal = noise(2, 48000);
         for (int start = 0; start < 48000; start += 64)

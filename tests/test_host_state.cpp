@@ -199,6 +199,7 @@ TEST(HostState, ModulesTakeRestoredValuesEvenWhenUnchanged)
     EXPECT_FLOAT_EQ(appliedBand1Gain(target), 1.0f);
 
     restore(target, block);
-    EXPECT_FLOAT_EQ(appliedBand1Gain(target), -6.0f);
+    // A stored -6 is decibels: the factor 0.5.
+    EXPECT_FLOAT_EQ(appliedBand1Gain(target), juce::Decibels::decibelsToGain(-6.0f));
     EXPECT_FALSE(target.getUIContext().autoEQContext.isRestoringState.load());
 }
