@@ -97,6 +97,12 @@ void FilterProcessor::reset() noexcept
     silentFrameCount = 0;
 }
 
+void FilterProcessor::restart() noexcept
+{
+    reset();
+    silentFrameCount = silentFrameLimit;
+}
+
 void FilterProcessor::modifySpectrum()
 {
     if (network == nullptr)

@@ -52,6 +52,10 @@ public:
     // again from 0, so nine more silent frames run the network before it is held.
     void reset() noexcept;
 
+    // As reset, and the stage holds its network until a frame carries signal,
+    // as a fresh stage does.
+    void restart() noexcept;
+
     bool hasNetwork() const noexcept { return network != nullptr; }
 
 protected:

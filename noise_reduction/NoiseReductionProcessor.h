@@ -22,6 +22,10 @@ public:
     // Clears the network state and the gains and restarts the silence count.
     void reset() override;
 
+    // Forgets the audio so far, as a fresh instance: the network state, the
+    // gains and the silence count.
+    void restart() noexcept { filter.restart(); }
+
     // Transform size of the last prepare, the latency in samples; 0 before.
     int fftSize = 0;
 

@@ -1,6 +1,9 @@
 #include "engine/plugin/PluginProcessor.h"
+#include "test_example_audio.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -44,6 +47,87 @@ juce::String stateText(const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8,
                                   static_cast<int>(block.getSize()) - 9);
+}
+
+// A restored state sounds like a fresh instance with the same state: a second
+// instance that was used first (static modes, bands moved, estimates frozen,
+// audio through every module) and is then given the first one's state puts
+// out the same samples on the example recording.
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The first seconds of the example on both channels, after the given stretch
+// of digital silence, through the processor in blocks; returns the left
+// channel.
+std::vector<float> play(Orvalis2AudioProcessor& processor, double seconds, double silenceSeconds = 0.0)
+{
+    static const auto example = example_audio::read();
+    const int silence = static_cast<int>(silenceSeconds * sampleRate);
+    const int length = std::min(example.samples.getNumSamples(), static_cast<int>(seconds * sampleRate));
+    juce::AudioBuffer<float> buffer(2, silence + length);
+    buffer.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        buffer.copyFrom(channel, silence, example.samples, 0, 0, length);
+    juce::MidiBuffer midi;
+    const int total = buffer.getNumSamples();
+    for (int start = 0; start < total; start += blockSize)
+    {
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, start, std::min(blockSize, total - start));
+        processor.processBlock(block, midi);
+    }
+    return { buffer.getReadPointer(0), buffer.getReadPointer(0) + total };
+}
+
+void prepare(Orvalis2AudioProcessor& processor) { processor.prepareToPlay(sampleRate, blockSize); }
+
+// An instance that has been in use: static modes with hand-set values, the
+// loudness boost frozen after a stretch in automatic mode, audio through
+// every module, ending in speech.
+void useHard(Orvalis2AudioProcessor& processor)
+{
+    prepare(processor);
+    set(processor, "loudness_static", 0.0f);
+    play(processor, 3.0);
+    set(processor, "loudness_static", 1.0f);
+    set(processor, "eq_static", 1.0f);
+    set(processor, "eq_band1_gain", 0.3f);
+    set(processor, "eq_band2_gain", 1.7f);
+    set(processor, "eq_band3_gain", 0.5f);
+    set(processor, "eq_band2_freq", 2500.0f);
+    set(processor, "eq_makeup", 4.0f);
+    set(processor, "compressor_static", 1.0f);
+    set(processor, "compressor_threshold", -40.0f);
+    set(processor, "compressor_ratio", 4.0f);
+    play(processor, 3.0);
+    ASSERT_GT(processor.getUIContext().speechProbability.load(), 0.9f);
+}
+
+// What the restored instance and the reference play: a tenth of a second of
+// digital silence, which the stages' silence counts see, then speech.
+std::vector<float> playAfterRestore(Orvalis2AudioProcessor& processor) { return play(processor, 8.0, 0.1); }
+
+double rmsDb(const std::vector<float>& samples, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < samples.size(); ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return 10.0 * std::log10(sum / static_cast<double>(samples.size() - from));
+}
+
+void expectSameOutput(const std::vector<float>& fresh, const std::vector<float>& restored)
+{
+    ASSERT_EQ(fresh.size(), restored.size());
+    size_t firstDifference = fresh.size();
+    float largest = 0.0f;
+    for (size_t i = 0; i < fresh.size(); ++i)
+        if (fresh[i] != restored[i])
+        {
+            firstDifference = std::min(firstDifference, i);
+            largest = std::max(largest, std::abs(fresh[i] - restored[i]));
+        }
+    EXPECT_EQ(firstDifference, fresh.size()) << "first difference at sample " << firstDifference << ", largest "
+                                             << largest << ", level difference after 2 s "
+                                             << rmsDb(restored, 96000) - rmsDb(fresh, 96000) << " dB";
 }
 } // namespace
 
@@ -202,4 +286,69 @@ TEST(HostState, ModulesTakeRestoredValuesEvenWhenUnchanged)
     // A stored -6 is decibels: the factor 0.5.
     EXPECT_FLOAT_EQ(appliedBand1Gain(target), juce::Decibels::decibelsToGain(-6.0f));
     EXPECT_FALSE(target.getUIContext().autoEQContext.isRestoringState.load());
+}
+
+TEST(RestoredState, ARestoreLeavesTheHostsSuspensionOfProcessingAsItWas)
+{
+    Orvalis2AudioProcessor source;
+    const auto state = save(source);
+    for (const bool suspended : { false, true })
+    {
+        Orvalis2AudioProcessor target;
+        prepare(target);
+        target.suspendProcessing(suspended);
+        restore(target, state);
+        EXPECT_EQ(target.isSuspended(), suspended);
+    }
+}
+
+TEST(RestoredState, AUsedInstanceGivenAFreshInstancesStateSoundsLikeIt)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+    } cases[] = {
+        { "all defaults", {} },
+        { "static mode with hand-set bands",
+          { { "eq_static", 1.0f }, { "eq_band1_gain", 1.4f }, { "eq_band2_gain", 0.6f }, { "eq_band2_quality", 2.5f },
+            { "eq_band3_freq", 4000.0f }, { "eq_makeup", 2.0f } } },
+        { "every estimator automatic", { { "loudness_static", 0.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Orvalis2AudioProcessor fresh;
+        for (const auto& [id, value] : c.settings)
+            set(fresh, id, value);
+        prepare(fresh);
+        const auto state = save(fresh);
+
+        Orvalis2AudioProcessor used;
+        useHard(used);
+        restore(used, state);
+
+        expectSameOutput(playAfterRestore(fresh), playAfterRestore(used));
+    }
+}
+
+TEST(RestoredState, AStateSavedAfterAFreezeSoundsTheSameInAFreshAndAUsedInstance)
+{
+    Orvalis2AudioProcessor source;
+    prepare(source);
+    set(source, "loudness_static", 0.0f);
+    play(source, 10.0);
+    for (const char* id : { "eq_static", "compressor_static", "loudness_static" })
+        set(source, id, 1.0f);
+    const auto state = save(source);
+
+    Orvalis2AudioProcessor fresh;
+    restore(fresh, state);
+    prepare(fresh);
+
+    Orvalis2AudioProcessor used;
+    useHard(used);
+    restore(used, state);
+
+    expectSameOutput(playAfterRestore(fresh), playAfterRestore(used));
 }

@@ -44,6 +44,14 @@ void SignalAnalyzer::prepare(int fftSize, int channelCount)
     network->reset();
 }
 
+void SignalAnalyzer::restart()
+{
+    speechProbability = 0.0f;
+    silentFrames = initialSilentFrames;
+    if (network != nullptr)
+        network->reset();
+}
+
 void SignalAnalyzer::analyseFrame(const STFTAnalyzer<float>::Spectra& spectra) noexcept
 {
     timesteps->pushSpectra(spectra);

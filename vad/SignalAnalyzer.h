@@ -40,6 +40,10 @@ public:
     // network.
     void prepare(int fftSize, int channelCount);
 
+    // Forgets the audio so far, as a fresh analyser: probability 0, the
+    // silence count at its initial value, the network state cleared.
+    void restart();
+
     // The network input of a band value: (ln(v) + 14) / 14, or 0 where the
     // logarithm is below -14 or not finite (v = 0, infinite or NaN).
     static float logFeature(float bandValue) noexcept;
@@ -53,7 +57,8 @@ public:
     std::vector<float> melFeatures;
     std::unique_ptr<CircularSpectralTimestepsBuffer<float>> timesteps;
     STFTAnalyzer<float> analyzer;
-    int silentFrames = 10;
+    static constexpr int initialSilentFrames = 10;
+    int silentFrames = initialSilentFrames;
     int silenceLimit = 100;
 
 private:

@@ -16,6 +16,9 @@ public:
     void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override {}
 
+    // Forgets the audio so far, as a fresh instance (see SignalAnalyzer::restart).
+    void restart() { signalAnalyzer.restart(); }
+
     // Feeds numSamples samples of silence to the analyser.
     void pushSilence(int numSamples) { signalAnalyzer.analyzer.pushSilence(numSamples); }
 

@@ -78,6 +78,13 @@ void Compressor::restoreNeutralCurve() noexcept
     applyEstimates(neutralThreshold, neutralRatio);
 }
 
+void Compressor::restart() noexcept
+{
+    gainReduction = 0.0f;
+    inputLevel = GainComputer::silentLevelDb;
+    outputLevel = GainComputer::silentLevelDb;
+}
+
 void Compressor::process(const juce::dsp::AudioBlock<float>& block, float speechProbability) noexcept
 {
     const float curveThreshold = threshold.load(relaxed);

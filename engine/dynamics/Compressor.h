@@ -41,6 +41,10 @@ public:
     // Returns the automatic curve to its neutral settings (ratio 1).
     void restoreNeutralCurve() noexcept;
 
+    // Forgets the audio so far, as a fresh instance: no gain reduction, the
+    // detected levels at the floor. Settings stay.
+    void restart() noexcept;
+
     float getThreshold() const noexcept { return threshold.load(std::memory_order_relaxed); }
     float getRatio() const noexcept { return ratio.load(std::memory_order_relaxed); }
     float getKnee() const noexcept { return knee.load(std::memory_order_relaxed); }
@@ -61,8 +65,8 @@ private:
     std::atomic<float> attackAlpha { 0.0f };
     std::atomic<float> releaseAlpha { 0.0f };
     float gainReduction = 0.0f;
-    float inputLevel = -80.0f;
-    float outputLevel = -80.0f;
+    float inputLevel = GainComputer::silentLevelDb;
+    float outputLevel = GainComputer::silentLevelDb;
     const float levelTime = 120.0f;
     std::atomic<float> levelAlpha { 0.0f };
     std::atomic<float> makeupGain { 1.0f };

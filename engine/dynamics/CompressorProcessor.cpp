@@ -138,6 +138,15 @@ void CompressorProcessor::reset()
         compressor.restoreNeutralCurve();
 }
 
+void CompressorProcessor::restart() noexcept
+{
+    statistics.clear();
+    smoothedRatio = initialRatio;
+    detectorLevel = GainComputer::silentLevelDb;
+    pushCounter = 0;
+    compressor.restart();
+}
+
 void CompressorProcessor::reloadParameters()
 {
     auto& tree = *context->valueTreeState;

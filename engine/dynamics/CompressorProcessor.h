@@ -2,6 +2,7 @@
 
 #include "engine/dynamics/Compressor.h"
 #include "engine/dynamics/CompressorUIContext.h"
+#include "engine/dynamics/GainComputer.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -51,6 +52,12 @@ public:
     void process(const juce::dsp::ProcessContextReplacing<float>& processContext) override;
     void reset() override;
 
+    // Forgets the audio so far, as a fresh instance: the level statistics,
+    // the smoothed ratio, the detector and the compressor's gain reduction.
+    // Threshold and ratio stay as the listener set them (a restore pushes the
+    // parameters through it).
+    void restart() noexcept;
+
     // Pushes the present value of every listened parameter through the
     // listener; called while a restore is running, because the tree does not
     // notify values equal to the present ones.
@@ -62,10 +69,12 @@ private:
     void estimate(const juce::dsp::AudioBlock<float>& block) noexcept;
     void pushDetectorLevel() noexcept;
 
+    static constexpr float initialRatio = 1.0f;
+
     CompressorUIContext* context;
     Compressor compressor;
     LevelStatistics statistics;
-    float smoothedRatio = 1.0f;
+    float smoothedRatio = initialRatio;
     std::atomic<float>* bypassValue = nullptr;
     std::atomic<float>* enabledValue = nullptr;
     std::atomic<float>* staticModeValue = nullptr;
@@ -73,5 +82,5 @@ private:
     int pushInterval = 128;
     const float detectorTime = 30.0f;
     float detectorAlpha = 1.0f;
-    float detectorLevel = -80.0f;
+    float detectorLevel = GainComputer::silentLevelDb;
 };

@@ -8,6 +8,9 @@
 // limiting stage of the loudness boost.
 namespace GainComputer
 {
+// The level, in dB, a detector starts from.
+constexpr float silentLevelDb = -80.0f;
+
 // Coefficient of a one-pole smoother s <- a*s + (1-a)*x with the time constant
 // timeMs at sampleRate.
 float onePoleCoefficient(double timeMs, double sampleRate) noexcept;

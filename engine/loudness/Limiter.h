@@ -35,6 +35,9 @@ public:
     // target changes ramp over rampSeconds.
     void prepare(double sampleRate);
 
+    // Forgets the audio so far, as a fresh instance: no gain reduction.
+    void restart() noexcept { gainReduction = 0.0f; }
+
     // Boost and limiting stage over the block in place.
     void process(const juce::dsp::AudioBlock<float>& block) noexcept;
 

@@ -93,6 +93,13 @@ void LimiterProcessor::reset()
     }
 }
 
+void LimiterProcessor::restart() noexcept
+{
+    measuredLoudness = initialMeasuredLoudness;
+    updateCounter = 0;
+    limiter.restart();
+}
+
 void LimiterProcessor::reloadParameters()
 {
     auto& tree = *context->valueTreeState;

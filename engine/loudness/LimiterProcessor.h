@@ -17,6 +17,11 @@ public:
     void process(const juce::dsp::ProcessContextReplacing<float>& processContext) override;
     void reset() override;
 
+    // Forgets the audio so far, as a fresh instance: the measured loudness at
+    // its initial value, the update count at 0, no gain reduction. The boost
+    // stays as the listener set it (a restore pushes "loudness_gain").
+    void restart() noexcept;
+
     // Pushes the present value of every listened parameter through the
     // listener; called while a restore is running, because the tree does not
     // notify values equal to the present ones.
@@ -27,6 +32,8 @@ public:
 private:
     void advanceLoop(int numSamples) noexcept;
     void updateLoop() noexcept;
+
+    static constexpr float initialMeasuredLoudness = -18.0f;
 
     LimiterUIContext* context;
     Limiter limiter;
@@ -40,5 +47,5 @@ private:
     const float raiseWeight = 0.98f;
     const float lowerWeight = 0.98f;
     const float loudnessWeight = 0.5f;
-    float measuredLoudness = -18.0f;
+    float measuredLoudness = initialMeasuredLoudness;
 };

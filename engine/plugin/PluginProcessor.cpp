@@ -77,6 +77,8 @@ bool Orvalis2AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) 
 
 void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = maximumExpectedSamplesPerBlock;
     const int numChannels = getTotalNumOutputChannels();
     const int chunk = std::clamp(maximumExpectedSamplesPerBlock, 0, maxChunkLength);
     chunkBuffer.setSize(numChannels, chunk, false, false, true);
@@ -177,6 +179,11 @@ void Orvalis2AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    // No block runs while the state changes (the framework's wrappers hold
+    // the callback lock around processing and skip it while suspended).
+    const bool wasSuspended = isSuspended();
+    suspendProcessing(true);
+
     auto& eq = uiContext.autoEQContext;
     auto& compressor = uiContext.compressorContext;
     auto& limiter = uiContext.limiterContext;
@@ -184,6 +191,7 @@ void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInByt
     compressor.isRestoringState = true;
     limiter.isRestoringState = true;
 
+    bool restoredParameters = false;
     if (auto xml = HostState::decode(data, sizeInBytes))
     {
         if (xml->getTagName().equalsIgnoreCase(parameterTree.state.getType().toString()))
@@ -199,6 +207,7 @@ void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInByt
             parameterTree.replaceState(restored);
             // Listeners are not told of values equal to the present ones.
             reloadModuleParameters();
+            restoredParameters = true;
         }
         const auto version = xml->getStringAttribute(versionAttribute);
         if (version.isNotEmpty())
@@ -208,6 +217,25 @@ void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInByt
     eq.isRestoringState = false;
     compressor.isRestoringState = false;
     limiter.isRestoringState = false;
+
+    if (restoredParameters)
+        startLikeAFreshInstance();
+    suspendProcessing(wasSuspended);
+}
+
+void Orvalis2AudioProcessor::startLikeAFreshInstance()
+{
+    // What preparation keeps: the estimators' learning (the equaliser's
+    // reset clears its analyser's), envelopes, counters and gates.
+    autoEQProcessor.reset();
+    compressorProcessor.restart();
+    limiterProcessor.restart();
+    noiseReductionProcessor.restart();
+    vadProcessor.restart();
+    uiContext.speechProbability = 0.0f;
+    // The rest: filters, ramps, transforms, networks and meters.
+    if (preparedSampleRate > 0.0)
+        prepareToPlay(preparedSampleRate, preparedBlockSize);
 }
 
 void Orvalis2AudioProcessor::reloadModuleParameters()

@@ -54,6 +54,10 @@ public:
 private:
     void processChunk(int numSamples);
     void reloadModuleParameters();
+    // After a restore: the modules forget their estimates and, once the
+    // processor has been prepared, are prepared again, so that they hold what
+    // a fresh instance with the restored parameters holds.
+    void startLikeAFreshInstance();
 
     juce::AudioProcessorValueTreeState parameterTree;
     UIContext uiContext;
@@ -68,6 +72,9 @@ private:
     juce::String currentVersion;
 
     std::atomic<float>* bypassValue = nullptr;
+    // The last preparation's rate and block size; a rate of 0 before any.
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Orvalis2AudioProcessor)
 };
