@@ -669,14 +669,6 @@ TEST_F(PanelTest, SnapshotsOfThePanelInBothModesActiveAndBypassed)
 }
 TEST_F(PanelTest, TheEditorShowsItSecondFromTheLeftGreyedOutWhileBypassed)
 {
-    processor.set("bypass", 1.0f);
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.processor.createEditorIfNeeded());
-    auto* shown = editortest::findChild<CompressorEditorModule>(*editor);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->getBounds(), Rectangle<int>(269, 64, 236, 313));
-    EXPECT_FALSE(shown->content->isEnabled());
-    processor.set("bypass", 0.0f);
-    EXPECT_TRUE(shown->content->isEnabled());
-    processor.processor.editorBeingDeleted(editor.get());
+    editortest::expectPanelInEditorFollowsBypass<CompressorEditorModule>(processor, { 269, 64, 236, 313 });
 }
 } // namespace

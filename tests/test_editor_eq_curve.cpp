@@ -197,6 +197,24 @@ TEST_F(EqCurveView, ANewViewEvaluatesEveryBandEvenIfAnEarlierViewTookTheChanges)
     EXPECT_EQ(reopened.getCombinedMagnitude(), curve.getCombinedMagnitude());
 }
 
+TEST_F(EqCurveView, ALayoutAfterTheFirstUpdateEvaluatesEveryBandOnTheNewGrid)
+{
+    const auto coefficients = publishAll(48000.0);
+    curve.updateCurve();
+    curve.setSize(width / 2, height);
+    curve.updateCurve();
+
+    const auto& grid = curve.getFrequencyGrid();
+    ASSERT_LT(grid.size(), 530u);
+    for (size_t k = 0; k < grid.size(); k += 37)
+    {
+        double expected = 1.0;
+        for (const auto& c : coefficients)
+            expected *= eq_test::magnitude(c, grid[k], 48000.0);
+        EXPECT_NEAR(curve.getCombinedMagnitude()[k], expected, 1e-9 * expected) << grid[k] << " Hz";
+    }
+}
+
 TEST_F(EqCurveView, DisplayResetFlattensTheCurveInAutomaticModeOnly)
 {
     publishAll(48000.0);

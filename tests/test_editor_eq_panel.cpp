@@ -265,16 +265,5 @@ TEST_F(SpectralCorrectionPanelOnProcessor, SnapshotsOfBothModesWithTheExamplesEs
 
 TEST_F(SpectralCorrectionPanelOnProcessor, TheEditorShowsItThirdAndGreyedOutWhileBypassed)
 {
-    running.set("bypass", 1.0f);
-    std::unique_ptr<juce::AudioProcessorEditor> editor(running.processor.createEditorIfNeeded());
-    auto* inEditor = editortest::findChild<AutoEQEditorModule>(*editor);
-    ASSERT_NE(inEditor, nullptr);
-    EXPECT_EQ(inEditor->getBounds(), juce::Rectangle<int>(523, 64, 236, 313));
-    EXPECT_EQ(editor->getIndexOfChildComponent(inEditor), 0); // the back-most panel
-    EXPECT_FALSE(inEditor->content->isEnabled());
-
-    running.set("bypass", 0.0f);
-    EXPECT_TRUE(inEditor->content->isEnabled());
-
-    running.processor.editorBeingDeleted(editor.get());
+    editortest::expectPanelInEditorFollowsBypass<AutoEQEditorModule>(running, { 523, 64, 236, 313 });
 }

@@ -338,13 +338,5 @@ TEST_F(PanelOnProcessor, SnapshotsOfBothModesWithTheExampleHistory)
 
 TEST_F(PanelOnProcessor, TheEditorShowsItAtTheRightGreyedOutWhileBypassed)
 {
-    running.set("bypass", 1.0f);
-    std::unique_ptr<juce::AudioProcessorEditor> editor(running.processor.createEditorIfNeeded());
-    auto* shown = editortest::findChild<LimiterEditorModule>(*editor);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->getBounds(), juce::Rectangle<int>(777, 64, 236, 313));
-    EXPECT_FALSE(shown->content->isEnabled());
-    running.set("bypass", 0.0f);
-    EXPECT_TRUE(shown->content->isEnabled());
-    running.processor.editorBeingDeleted(editor.get());
+    editortest::expectPanelInEditorFollowsBypass<LimiterEditorModule>(running, { 777, 64, 236, 313 });
 }

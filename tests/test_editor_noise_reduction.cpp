@@ -367,17 +367,5 @@ TEST_F(NoiseReductionPanel, ShowsTheSpectraOfARunningProcessorAcrossPreparations
 
 TEST_F(NoiseReductionPanel, TheEditorShowsItGreyedOutWhileBypassed)
 {
-    running.set("bypass", 1.0f);
-    std::unique_ptr<juce::AudioProcessorEditor> editor(running.processor.createEditorIfNeeded());
-    auto* panel = editortest::findChild<NoiseReductionEditorModule>(*editor);
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(15, 64, 236, 313));
-    EXPECT_FALSE(panel->content->isEnabled());
-
-    running.set("bypass", 0.0f);
-    EXPECT_TRUE(panel->content->isEnabled());
-    running.set("bypass", 1.0f);
-    EXPECT_FALSE(panel->content->isEnabled());
-
-    running.processor.editorBeingDeleted(editor.get());
+    editortest::expectPanelInEditorFollowsBypass<NoiseReductionEditorModule>(running, { 15, 64, 236, 313 });
 }

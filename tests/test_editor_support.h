@@ -188,6 +188,22 @@ public:
     LoopPlayer player;
 };
 
+// Opens the processor's editor while the host bypasses the plug-in: the panel
+// of the type lies at the bounds, greyed out until the bypass ends.
+template <typename Panel>
+void expectPanelInEditorFollowsBypass(RunningProcessor& running, juce::Rectangle<int> bounds)
+{
+    running.set("bypass", 1.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(running.processor.createEditorIfNeeded());
+    auto* panel = findChild<Panel>(*editor);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getBounds(), bounds);
+    EXPECT_FALSE(panel->content->isEnabled());
+    running.set("bypass", 0.0f);
+    EXPECT_TRUE(panel->content->isEnabled());
+    running.processor.editorBeingDeleted(editor.get());
+}
+
 // A parameter tree and the shared display record on it, with the plug-in's
 // settings file.
 struct Contexts

@@ -64,6 +64,8 @@ void GainCurveComponent::resized()
     combinedMagnitude.resize(frequencyGrid.size(), 0.0);
     curvePath.preallocateSpace(reservedPathCoordinates);
     fillPath.preallocateSpace(reservedPathCoordinates);
+    // The magnitudes held are those of the old grid.
+    recomputeAllBands = true;
 }
 
 void GainCurveComponent::updateCurve()

@@ -10,8 +10,9 @@
 //
 // It computes nothing by itself: resized builds the grid of frequencies the
 // response is evaluated at, and updateCurve, run by the panel's timer, copies
-// the bands whose coefficients changed (through the context's readBand),
-// evaluates them on the grid and rebuilds the drawn paths. All of it runs on
+// the bands whose coefficients changed (through the context's readBand; every
+// band after the first layout or a later one), evaluates them on the grid and
+// rebuilds the drawn paths. All of it runs on
 // the message thread.
 class GainCurveComponent : public SpectralViewComponent
 {
