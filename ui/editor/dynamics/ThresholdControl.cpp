@@ -22,24 +22,13 @@ ThresholdControl::ThresholdControl(CompressorUIContext& context)
     iconPath = iconPath.createPathWithRoundedCorners(0.2f);
 }
 
-ThresholdControl::~ThresholdControl()
-{
-    endGesture();
-}
+ThresholdControl::~ThresholdControl() = default;
 
 float ThresholdControl::thresholdForDrag(int x, int plotWidth, float minDb)
 {
     const int kept = x < leftDragMargin ? leftDragMargin : juce::jmin(x, plotWidth - rightDragMargin);
     const auto share = static_cast<float>(kept) / static_cast<float>(plotWidth);
     return static_cast<float>(std::trunc(static_cast<double>(minDb) * (1.0 - static_cast<double>(share))));
-}
-
-void ThresholdControl::endGesture()
-{
-    if (! gestureOpen)
-        return;
-    gestureOpen = false;
-    thresholdParameter->endChangeGesture();
 }
 
 void ThresholdControl::repaintPlot()
@@ -61,11 +50,7 @@ void ThresholdControl::mouseDown(const juce::MouseEvent&)
     if (! isEnabled())
         return;
     dragging = true;
-    if (! gestureOpen)
-    {
-        gestureOpen = true;
-        thresholdParameter->beginChangeGesture();
-    }
+    gesture.begin();
     repaintPlot();
 }
 
@@ -73,16 +58,10 @@ void ThresholdControl::mouseDrag(const juce::MouseEvent& e)
 {
     // Edits only inside the gesture of the press.
     auto* plot = getParentComponent();
-    if (! isEnabled() || ! gestureOpen || plot == nullptr || plot->getWidth() <= 0)
+    if (! isEnabled() || ! gesture.isOpen() || plot == nullptr || plot->getWidth() <= 0)
         return;
 
-    const float threshold = thresholdForDrag(e.getEventRelativeTo(plot).x, plot->getWidth(), minDb);
-    const float normalised = thresholdParameter->convertTo0to1(threshold);
-    if (normalised != thresholdParameter->getValue())
-    {
-        thresholdParameter->setValue(normalised);
-        thresholdParameter->sendValueChangedMessageToListeners(normalised);
-    }
+    setPlainValueIfChanged(*thresholdParameter, thresholdForDrag(e.getEventRelativeTo(plot).x, plot->getWidth(), minDb));
     repaintPlot();
 }
 
@@ -92,7 +71,7 @@ void ThresholdControl::mouseUp(const juce::MouseEvent&)
     // meanwhile (module switched off, plug-in bypassed), so the host never
     // keeps an open gesture.
     dragging = false;
-    endGesture();
+    gesture.end();
     repaintPlot();
 }
 

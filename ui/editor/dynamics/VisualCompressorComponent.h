@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dynamics/CompressorUIContext.h"
+#include "ui/editor/common/ChangeGesture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -81,13 +82,12 @@ public:
         static float thresholdForDrag(int x, int plotWidth, float minDb);
 
     private:
-        void endGesture();
         void repaintPlot();
 
         bool dragging = false;
-        bool gestureOpen = false;
         juce::Path iconPath;
         juce::RangedAudioParameter* thresholdParameter = nullptr;
+        ChangeGesture gesture { thresholdParameter };
         const float minDb;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ThresholdControl)

@@ -36,18 +36,15 @@ const char* const tooltip =
 } // namespace
 
 LUFSProgressComponent::LUFSProgressComponent(LimiterUIContext& contextToUse)
-    : context(contextToUse), history(100, -80.0f)
+    : context(contextToUse),
+      history(100, -80.0f),
+      targetValue(context.valueTreeState->getRawParameterValue("loudness_lufs")),
+      targetParameter(context.valueTreeState->getParameter("loudness_lufs"))
 {
-    auto& tree = *context.valueTreeState;
-    targetValue = tree.getRawParameterValue("loudness_lufs");
-    targetParameter = tree.getParameter("loudness_lufs");
 }
 
-LUFSProgressComponent::~LUFSProgressComponent()
-{
-    // An editor closed in the middle of a drag still ends its gesture.
-    endDrag();
-}
+// An editor closed in the middle of a drag still ends its gesture (with drag).
+LUFSProgressComponent::~LUFSProgressComponent() = default;
 
 int LUFSProgressComponent::loudnessToY(float lufs, int height)
 {
@@ -91,7 +88,7 @@ void LUFSProgressComponent::paint(juce::Graphics& g)
     g.fillRect(0, lineY, w, yBottom - lineY);
 
     auto lineColour = shades.line;
-    if (dragging)
+    if (drag.isOpen())
         lineColour = shades.draggedLine;
     else if (hovering)
         lineColour = shades.hoveredLine;
@@ -133,7 +130,7 @@ void LUFSProgressComponent::mouseMove(const juce::MouseEvent& e)
 
 void LUFSProgressComponent::mouseExit(const juce::MouseEvent&)
 {
-    endDrag();
+    drag.end();
     if (! isEnabled())
         return;
     hovering = false;
@@ -142,41 +139,30 @@ void LUFSProgressComponent::mouseExit(const juce::MouseEvent&)
 
 void LUFSProgressComponent::mouseDown(const juce::MouseEvent&)
 {
-    if (! isEnabled() || ! hovering || dragging)
+    if (! isEnabled() || ! hovering || drag.isOpen())
         return;
-    dragging = true;
-    targetParameter->beginChangeGesture();
+    drag.begin();
     repaint();
 }
 
 void LUFSProgressComponent::mouseDrag(const juce::MouseEvent& e)
 {
-    if (! isEnabled() || ! dragging)
+    if (! isEnabled() || ! drag.isOpen())
         return;
 
     const float fromTop = (float) e.y / (float) getHeight();
     const auto lufs = static_cast<int>((1.0 - static_cast<double>(fromTop)) * (scaleTop - scaleBottom) + scaleBottom);
     const auto target = static_cast<float>(std::clamp(static_cast<double>(lufs), dragMinimum, dragMaximum));
-    const float normalised = targetParameter->convertTo0to1(target);
-    if (normalised != targetParameter->getValue())
-        targetParameter->setValueNotifyingHost(normalised);
+    setPlainValueIfChanged(*targetParameter, target);
     repaint();
 }
 
 void LUFSProgressComponent::mouseUp(const juce::MouseEvent&)
 {
     // Ends the gesture even when the view was disabled during the drag.
-    endDrag();
+    drag.end();
     if (isEnabled())
         repaint();
-}
-
-void LUFSProgressComponent::endDrag()
-{
-    if (! dragging)
-        return;
-    dragging = false;
-    targetParameter->endChangeGesture();
 }
 
 juce::String LUFSProgressComponent::getTooltip()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/plugin/UIContext.h"
+#include "ui/editor/common/ChangeGesture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,8 +35,6 @@ public:
     static int loudnessToY(float lufs, int height);
 
 private:
-    void endDrag();
-
     LimiterUIContext& context;
     std::vector<float> history;
     int writeIndex = 0;
@@ -43,7 +42,8 @@ private:
     const float resetValue = -80.0f;
     std::atomic<float>* targetValue = nullptr;
     juce::RangedAudioParameter* targetParameter = nullptr;
-    bool dragging = false;
+    // Open while the line is dragged.
+    ChangeGesture drag { targetParameter };
     bool hovering = false;
     int lineY = 0;
     // Reused for every dot, so painting allocates no path per dot.

@@ -25,6 +25,14 @@ const char* tooltipOfBand(int index)
     }
 }
 
+// The band's parameter with the ID's ending; null for the low cut.
+juce::RangedAudioParameter* parameterOfBand(juce::AudioProcessorValueTreeState& tree, int index, const char* ending)
+{
+    if (index < 1 || index > 3)
+        return nullptr;
+    return tree.getParameter("eq_band" + juce::String(index) + ending);
+}
+
 // The filter type's icon in a unit square, x to the right and y downwards.
 juce::Path iconOfType(int type)
 {
@@ -57,17 +65,16 @@ juce::Path iconOfType(int type)
 
 VisualBandControlsWrapper::VisualBandControl::VisualBandControl(VisualBandControlsWrapper& layerToUse,
                                                                 AutoEQUIContext& contextToUse, int index)
-    : layer(layerToUse), bandIndex(index), context(contextToUse), tooltip(tooltipOfBand(index))
+    : layer(layerToUse),
+      bandIndex(index),
+      frequencyParameter(parameterOfBand(*contextToUse.valueTreeState, index, "_freq")),
+      gainParameter(parameterOfBand(*contextToUse.valueTreeState, index, "_gain")),
+      context(contextToUse),
+      tooltip(tooltipOfBand(index))
 {
-    if (index < 1 || index > 3)
-        return;
-    auto& tree = *context.valueTreeState;
-    const juce::String band = "eq_band" + juce::String(index);
-    frequencyParameter = tree.getParameter(band + "_freq");
-    gainParameter = tree.getParameter(band + "_gain");
 }
 
-VisualBandControlsWrapper::VisualBandControl::~VisualBandControl() { endGestures(); }
+VisualBandControlsWrapper::VisualBandControl::~VisualBandControl() = default;
 
 void VisualBandControlsWrapper::VisualBandControl::setBandType(int type)
 {
@@ -126,12 +133,7 @@ void VisualBandControlsWrapper::VisualBandControl::mouseDown(const juce::MouseEv
     if (! isEnabled() || gainParameter == nullptr)
         return;
     isActive = true;
-    if (! gesturesOpen)
-    {
-        frequencyParameter->beginChangeGesture();
-        gainParameter->beginChangeGesture();
-        gesturesOpen = true;
-    }
+    gesture.begin();
     // A change of the display range during the drag keeps this drag's mapping.
     pressMaxDb = context.displayMaxGain;
     pressMinDb = context.displayMinGain;
@@ -143,17 +145,17 @@ void VisualBandControlsWrapper::VisualBandControl::mouseDrag(const juce::MouseEv
 {
     const int width = layer.getWidth();
     const int height = layer.getHeight();
-    if (! isEnabled() || ! gesturesOpen || width <= 0 || height <= 0)
+    if (! isEnabled() || ! gesture.isOpen() || width <= 0 || height <= 0)
         return;
 
     const auto position = event.getEventRelativeTo(&layer).getPosition();
     const int x = position.x < dragMargin ? dragMargin : std::min(position.x, width - dragMargin);
     const int y = position.y < dragMargin ? dragMargin : std::min(position.y, height - dragBottomMargin);
 
-    setPlainValue(*frequencyParameter, layer.frequencyAtX(static_cast<float>(x)));
+    setPlainValueIfChanged(*frequencyParameter, layer.frequencyAtX(static_cast<float>(x)));
     const float decibels = (pressMaxDb - pressMinDb) * (static_cast<float>(height - y) / static_cast<float>(height))
                            + pressMinDb;
-    setPlainValue(*gainParameter, std::pow(10.0f, decibels / 20.0f));
+    setPlainValueIfChanged(*gainParameter, std::pow(10.0f, decibels / 20.0f));
 
     layer.updateSingleBand(bandIndex);
     layer.repaint();
@@ -164,7 +166,7 @@ void VisualBandControlsWrapper::VisualBandControl::mouseUp(const juce::MouseEven
     if (gainParameter == nullptr)
         return;
     isActive = false;
-    endGestures();
+    gesture.end();
     layer.repaint();
 }
 
@@ -182,14 +184,5 @@ void VisualBandControlsWrapper::VisualBandControl::enablementChanged()
         return;
     // The release may never reach a disabled handle.
     isActive = false;
-    endGestures();
-}
-
-void VisualBandControlsWrapper::VisualBandControl::endGestures()
-{
-    if (! gesturesOpen)
-        return;
-    gesturesOpen = false;
-    frequencyParameter->endChangeGesture();
-    gainParameter->endChangeGesture();
+    gesture.end();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/editor/common/ChangeGesture.h"
 #include "ui/editor/spectral_correction/VisualBandControlsWrapper.h"
 
 // One band handle of the layer: a 22-pixel circle with an icon of the band's
@@ -36,16 +37,15 @@ public:
     const juce::Path& getShape() const noexcept { return shape; }
 
 private:
-    void endGestures();
-
     VisualBandControlsWrapper& layer;
     juce::Path unitShape;
     juce::Path shape;
     int bandIndex;
     bool isActive = false;
-    bool gesturesOpen = false;
     juce::RangedAudioParameter* frequencyParameter = nullptr;
     juce::RangedAudioParameter* gainParameter = nullptr;
+    // On the frequency, then the gain, from the press to the release.
+    ChangeGesture gesture { frequencyParameter, gainParameter };
     float pressMaxDb = 0.0f;
     float pressMinDb = 0.0f;
     AutoEQUIContext& context;

@@ -1,5 +1,6 @@
 #include "ui/editor/spectral_correction/VisualBandControlsWrapper.h"
 
+#include "ui/editor/common/ChangeGesture.h"
 #include "ui/editor/spectral_correction/VisualBandControl.h"
 
 #include <algorithm>
@@ -90,12 +91,5 @@ void VisualBandControlsWrapper::mouseWheelMove(const juce::MouseEvent&, const ju
 
     auto& tree = *context.valueTreeState;
     const float q = tree.getRawParameterValue(quality->id)->load() + 2.0f * wheel.deltaY;
-    setPlainValue(*tree.getParameter(quality->id), q < 0.5f ? 0.5f : std::min(q, quality->upperLimit));
-}
-
-void VisualBandControlsWrapper::setPlainValue(juce::RangedAudioParameter& parameter, float value)
-{
-    const float normalised = parameter.convertTo0to1(value);
-    if (normalised != parameter.getValue())
-        parameter.setValueNotifyingHost(normalised);
+    setPlainValueIfChanged(*tree.getParameter(quality->id), q < 0.5f ? 0.5f : std::min(q, quality->upperLimit));
 }

@@ -39,10 +39,6 @@ public:
     VisualBandControl& getControl(int index) const { return *controls[index]; }
 
 private:
-    // Sets the parameter to the plain value (limited to its range) and
-    // notifies the host, unless it already holds that normalised value.
-    static void setPlainValue(juce::RangedAudioParameter& parameter, float value);
-
     juce::OwnedArray<VisualBandControl> controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VisualBandControlsWrapper)
