@@ -169,6 +169,47 @@ TEST_F(SpectralCorrectionPanel, TheMakeUpKnobShowsEqMakeupWithItsCaptionAbove)
     EXPECT_FLOAT_EQ(module.host.tree.getRawParameterValue("eq_makeup")->load(), 7.25f);
 }
 
+// Through the window's peer, as a user's mouse reaches the handles.
+TEST_F(SpectralCorrectionPanel, AHandleTakesADragAndTheWheelThroughTheWindow)
+{
+    module.host.set("eq_static", 1.0f);
+    editor.timerCallback();
+    editortest::OnDesktop window(editor);
+    auto& tree = module.host.tree;
+    const auto raw = [&](const char* id) { return tree.getRawParameterValue(id)->load(); };
+    editortest::ParameterRecorder gestures { tree.getParameter("eq_band2_freq"), tree.getParameter("eq_band2_gain") };
+    const float frequency = raw("eq_band2_freq");
+    const float gain = raw("eq_band2_gain");
+    const float quality = raw("eq_band2_quality");
+
+    auto& handle = editor.visualizer.bandHandles.getControl(2);
+    const auto from = editor.getLocalPoint(&handle, handle.getLocalBounds().getCentre()).toFloat();
+    const auto to = from + juce::Point<float>(30.0f, -20.0f);
+    auto* peer = editor.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto time = editortest::nextEventTime();
+    const auto send = [&](juce::Point<float> at, juce::ModifierKeys buttons, juce::int64 when) {
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               when);
+    };
+    send(from, juce::ModifierKeys::leftButtonModifier, time);
+    send(to, juce::ModifierKeys::leftButtonModifier, time + 50);
+    send(to, juce::ModifierKeys(), time + 100);
+
+    EXPECT_GT(raw("eq_band2_freq"), frequency);
+    EXPECT_GT(raw("eq_band2_gain"), gain);
+    EXPECT_EQ(gestures.begun, 2);
+    EXPECT_EQ(gestures.ended, 2);
+    EXPECT_EQ(module.context.selectedBand, 2);
+    EXPECT_NEAR(editor.getLocalPoint(&handle, handle.getLocalBounds().getCentre()).x, to.x, 1.0f);
+
+    // The wheel over the handle reaches the layer: the selected band's Q.
+    peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, to, time + 200,
+                           { 0.0f, 0.25f, false, false, false });
+    EXPECT_NEAR(raw("eq_band2_quality"), quality + 0.5f, 1e-3f);
+}
+
 TEST_F(SpectralCorrectionPanel, ADisabledPanelGreysTheBorderCurveAndHandles)
 {
     module.host.set("eq_static", 1.0f);
