@@ -1,6 +1,7 @@
 // Loads the built plug-in binaries through the framework's hosting classes,
 // as a host application would, and checks what a host sees.
 
+#include "RealHost.h"
 #include "test_example_audio.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -19,82 +21,7 @@ const char* const expectedIDs[] = {
     "loudness_gain", "loudness_lufs", "loudness_static",
 };
 
-struct Format
-{
-    const char* name;
-    std::function<std::unique_ptr<juce::AudioPluginFormat>()> create;
-    juce::String fileOrIdentifier;
-    juce::File searchFolder;
-    // How the format names a parameter of the plug-in to the host.
-    std::function<juce::String(const juce::String&)> hostID;
-};
-
-void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
-
-std::vector<Format> formats()
-{
-    return {
-        // VST3 numbers parameters by the string hash of the ID, top bit cleared.
-        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, ORVALIS2_VST3_PATH, {},
-          [](const juce::String& id) { return juce::String(id.hashCode() & 0x7fffffff); } },
-        { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, ORVALIS2_LV2_URI,
-          juce::File(ORVALIS2_LV2_PATH).getParentDirectory(),
-          [](const juce::String& id) { return "des:" ORVALIS2_LV2_URI ":" + id; } },
-    };
-}
-
-class RealHost : public testing::TestWithParam<Format>
-{
-protected:
-    void SetUp() override
-    {
-        format = GetParam().create();
-        if (GetParam().searchFolder != juce::File())
-            format->searchPathsForPlugins(juce::FileSearchPath(GetParam().searchFolder.getFullPathName()), true, false);
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile(found, GetParam().fileOrIdentifier);
-        ASSERT_EQ(found.size(), 1) << "no plug-in in " << GetParam().fileOrIdentifier;
-        description = *found[0];
-
-        juce::String error;
-        instance = format->createInstanceFromDescription(description, sampleRate, blockSize, error);
-        ASSERT_NE(instance, nullptr) << error;
-    }
-
-    void TearDown() override
-    {
-        instance.reset();
-        format.reset();
-    }
-
-    // Lets the plug-in report changes the way the format carries them: on the
-    // message thread, or through its ports after a processing call.
-    void settle()
-    {
-        instance->prepareToPlay(sampleRate, blockSize);
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        instance->processBlock(buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    }
-
-    juce::AudioProcessorParameter* parameterWithID(const juce::String& id)
-    {
-        for (auto* parameter : instance->getParameters())
-            if (auto* withID = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
-                if (withID->getParameterID() == GetParam().hostID(id))
-                    return parameter;
-        return nullptr;
-    }
-
-    static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 512;
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-};
+using realhost::RealHost;
 } // namespace
 
 TEST_P(RealHost, DescribesItself)
@@ -195,14 +122,6 @@ namespace
 class RestoredStateInHost : public RealHost
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> createInstance()
-    {
-        juce::String error;
-        auto created = format->createInstanceFromDescription(description, sampleRate, blockSize, error);
-        EXPECT_NE(created, nullptr) << error;
-        return created;
-    }
-
     // Sets a parameter by its normalised value, as a host's control does.
     void set(juce::AudioPluginInstance& plugin, const juce::String& id, float normalised)
     {
@@ -360,7 +279,7 @@ TEST_P(RestoredStateInHost, AStateSavedAfterAFreezeSoundsTheSameInAFreshAndAUsed
     expectAUsedInstanceGivenTheStateToSoundLike(*freshInstanceWith(state), state);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RestoredStateInHost, testing::ValuesIn(formats()),
+INSTANTIATE_TEST_SUITE_P(Formats, RestoredStateInHost, testing::ValuesIn(realhost::formats()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // LV2 hosts show the maintainer's homepage and mail address from the
@@ -373,12 +292,24 @@ TEST(LV2Bundle, NamesItsMakersHomepageAndMailAddress)
     EXPECT_TRUE(description.contains("foaf:mbox <mailto:support@quarvel.example>")) << description;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RealHost, testing::ValuesIn(formats()),
+INSTANTIATE_TEST_SUITE_P(Formats, RealHost, testing::ValuesIn(realhost::formats()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+
+    // The plug-in's editor keeps its scale in the user's settings file; the
+    // tests keep theirs in a temporary home.
+    const auto testHome = juce::File::createTempFile("orvalis2-host-test-home");
+    testHome.createDirectory();
+    setenv("HOME", testHome.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    testHome.deleteRecursively();
+    return result;
 }

@@ -24,6 +24,9 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
         addAndMakeVisible(child);
     overlay.setVisible(false);
 
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2)
+        footer.applyScaleFactor = [this](float factor) { applyChosenScaleToThisEditor(factor); };
+
     startTimer(timerPeriodMs);
     header.aboutCallback = [this] { toggleAboutWindow(); };
     setBypassedView(pluginProcessor.getParameterTree().getRawParameterValue("bypass")->load());
@@ -69,6 +72,26 @@ void Orvalis2AudioProcessorEditor::setBypassedView(float bypass)
     for (auto* panel : std::initializer_list<ModuleEditor*> { &noiseReductionModule, &compressorModule,
                                                               &autoEQModule, &limiterModule })
         panel->setBypassedView(bypassed);
+}
+
+void Orvalis2AudioProcessorEditor::setScaleFactor(float newScale)
+{
+    hostScale = newScale;
+    juce::AudioProcessorEditor::setScaleFactor(hostScale * chosenScale);
+}
+
+// The framework's LV2 wrapper sizes the host's window from the editor's own
+// size and ignores the desktop-wide scale, so there a chosen scale enlarged
+// the editor inside a window left at its old size, cutting off its right and
+// bottom, the scale choice included. There the choice scales this editor
+// instead, on top of the host's own scale, and the wrapper is told of the new
+// size through a resize, which is what it listens for.
+void Orvalis2AudioProcessorEditor::applyChosenScaleToThisEditor(float factor)
+{
+    chosenScale = factor;
+    juce::AudioProcessorEditor::setScaleFactor(hostScale * chosenScale);
+    setSize(defaultWidth - 1, defaultHeight);
+    setSize(defaultWidth, defaultHeight);
 }
 
 void Orvalis2AudioProcessorEditor::toggleAboutWindow()

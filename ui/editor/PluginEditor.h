@@ -32,6 +32,8 @@ public:
     void paint(juce::Graphics&) override;
     bool keyPressed(const juce::KeyPress&) override;
     void resized() override;
+    // The host's own scale of the editor (its display's density).
+    void setScaleFactor(float newScale) override;
 
     // Opens the about box, or closes it when it is open.
     void toggleAboutWindow();
@@ -40,6 +42,7 @@ private:
     void timerCallback() override;
     void setBypassedView(float bypass);
     void releaseMouseDrags();
+    void applyChosenScaleToThisEditor(float factor);
 
     Orvalis2AudioProcessor& pluginProcessor;
 
@@ -62,6 +65,8 @@ public:
 
 private:
     bool scaleRestored = false;
+    float hostScale = 1.0f;
+    float chosenScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Orvalis2AudioProcessorEditor)
 };

@@ -3,7 +3,8 @@
 #include "engine/plugin/SettingsFile.h"
 
 SettingsFooter::SettingsFooter(UIContext& context)
-    : uiContext(context)
+    : uiContext(context),
+      applyScaleFactor([](float factor) { juce::Desktop::getInstance().setGlobalScaleFactor(factor); })
 {
     addAndMakeVisible(tooltipInfo);
     addAndMakeVisible(scaleBox);
@@ -21,7 +22,7 @@ void SettingsFooter::applySelectedScale()
 {
     const int id = scaleBox.getSelectedId();
     if (const auto factor = SettingsFile::scaleFactorFor(id))
-        juce::Desktop::getInstance().setGlobalScaleFactor(*factor);
+        applyScaleFactor(*factor);
     if (auto* settings = SettingsFile::userSettings(uiContext.userSettings))
         settings->setValue(SettingsFile::uiScalingKey, id);
 }

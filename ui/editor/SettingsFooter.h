@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // The strip along the bottom of the editor: the tooltip line in the middle and
 // the interface-scale choice at the right. A chosen scale applies to the whole
 // process at once and is remembered in the settings file.
@@ -24,6 +26,9 @@ private:
     UIContext& uiContext;
 
 public:
+    // Applies a chosen scale factor: the framework's desktop-wide factor,
+    // unless the editor installs another way.
+    std::function<void(float)> applyScaleFactor;
     // Items "80%", "100%", "150%" with ids 1, 2, 3.
     juce::ComboBoxWithLabel scaleBox;
 
