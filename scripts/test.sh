@@ -1,8 +1,11 @@
 #!/bin/sh
 # Fresh Debian machine to a full test run: installs the dependencies, builds
 # everything and runs every test (the equaliser's thread-safety test under
-# ThreadSanitizer, then the unit tests and the real-host test). Each step's
-# output goes to a log under build/; a failing step shows its log's end.
+# ThreadSanitizer, then the unit tests and the real-host test), and the
+# plug-in validator on the VST3 and LV2 bundles when it is there
+# (../shared/tools/validate-plugin.sh or $ORVALIS2_PLUGIN_VALIDATOR; required
+# when ORVALIS2_REQUIRE_VALIDATOR=1). Each step's output goes to a log under
+# build/; a failing step shows its log's end.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
@@ -21,7 +24,20 @@ step "Running the unit tests and the host test" logs/ctest.log \
   $display ctest --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)"
 cd ..
 
+validator=${ORVALIS2_PLUGIN_VALIDATOR:-../shared/tools/validate-plugin.sh}
+if [ -x "$validator" ]; then
+  step "Validating the VST3 and LV2 bundles with pluginval (strictness 10, editor included)" \
+    build/logs/pluginval.log "$validator" build/Orvalis2_artefacts/Release 10
+  validated="passed"
+elif [ "${ORVALIS2_REQUIRE_VALIDATOR:-0}" = 1 ]; then
+  echo "The plug-in validator is missing: $validator (ORVALIS2_PLUGIN_VALIDATOR names another)" >&2
+  exit 1
+else
+  validated="not run: no $validator"
+fi
+
 echo
 grep -E "tests passed|tests failed" build/logs/ctest.log
 echo "Thread-safety test under ThreadSanitizer: passed"
+echo "Plug-in validator at strictness 10: $validated"
 echo "All tests passed in $(elapsed_since "$steps_started")."
