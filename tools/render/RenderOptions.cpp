@@ -186,7 +186,7 @@ juce::String renderHelp(juce::AudioProcessorValueTreeState& tree)
          << "Options:\n"
          << "  --set id=value  set a parameter before rendering (repeat for more)\n"
          << "  --block N       block size in samples, 1 to 65536 (default 512)\n"
-         << "  --quiet         print nothing but errors\n"
+         << "  --quiet         print nothing but errors and warnings\n"
          << "  --help, -h      show this help\n\n"
          << "Parameters (switches take on/off, true/false, yes/no or 1/0):\n";
 

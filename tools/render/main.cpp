@@ -1,6 +1,7 @@
 // Offline renderer: runs the plug-in over an audio file in host-sized blocks
 // and writes the result, aligned with the input (the latency is removed).
 
+#include "InputFile.h"
 #include "RenderOptions.h"
 #include "SignalMeasures.h"
 #include "engine/plugin/PluginProcessor.h"
@@ -99,16 +100,18 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
 {
     juce::AudioFormatManager formats;
     registerRenderFormats(formats);
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(options.input));
-    if (reader == nullptr)
-        return fail("cannot read \"" + options.input.getFullPathName() + "\" as an audio file; it reads "
-                    + formats.getWildcardForAllFormats().replace("*", "").replace(";", ", "));
+    auto input = openInputFile(options.input, formats);
+    if (input.error.isNotEmpty())
+        return fail(input.error);
+    if (input.warning.isNotEmpty())
+        std::cerr << "orvalis2-render: warning: " << input.warning << std::endl;
+    auto& reader = input.reader;
 
     const int numChannels = static_cast<int>(reader->numChannels);
     if (numChannels < 1 || numChannels > 2)
         return fail("only mono and stereo files are supported (this one has " + juce::String(numChannels)
                     + " channels)");
-    const juce::int64 length = reader->lengthInSamples;
+    const juce::int64 length = input.length;
     const double sampleRate = reader->sampleRate;
 
     const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
