@@ -198,6 +198,18 @@ TEST(HostState, AcceptedVariants)
         { R"(<Orvalis2><PARAM id="noise_reduction" value="loud"/></Orvalis2>)", 22, "3.0.0" },
         // Out-of-range values are clamped by the parameter.
         { R"(<Orvalis2><PARAM id="noise_reduction" value="500"/></Orvalis2>)", 50, "3.0.0" },
+        // White space, either quote, references and an end tag of its own.
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Orvalis2 >\n  <PARAM value='23' id=\"noise&#95;reduction\" >"
+          "</PARAM>\n</Orvalis2 >",
+          23, "3.0.0" },
+        // An entry without a value is dropped; of repeated entries the last counts.
+        { R"(<Orvalis2><PARAM id="noise_reduction"/></Orvalis2>)", 23, "3.0.0" },
+        { R"(<Orvalis2><PARAM id="noise_reduction" value="24"/><PARAM id="noise_reduction" value="25"/></Orvalis2>)",
+          25, "3.0.0" },
+        // A version stamp longer than a version, or not printable, counts as none.
+        { R"(<Orvalis2 current_version="1.2.3.4.5.6.7.8.9.10.11.12.13.14.15"><PARAM id="noise_reduction" value="26"/></Orvalis2>)",
+          26, "3.0.0" },
+        { "<Orvalis2 current_version=\"2&#10;0\"><PARAM id=\"noise_reduction\" value=\"27\"/></Orvalis2>", 27, "3.0.0" },
     };
     for (const auto& c : cases)
     {
@@ -239,6 +251,17 @@ TEST(HostState, MalformedBlocksChangeNothing)
         { "negative length", withLength(-5) },
         { "not xml", blockFromText("this is not xml at all") },
         { "unclosed xml", blockFromText("<Orvalis2><PARAM id=\"noise_reduction\" value=\"33\">") },
+        // What the framework's XML parser mishandles never reaches it.
+        { "processing instruction", blockFromText(R"(<Orvalis2><?x?><PARAM id="noise_reduction" value="33"/></Orvalis2>)") },
+        { "document type", blockFromText(R"(<!DOCTYPE Orvalis2 [<!ENTITY n "33">]><Orvalis2><PARAM id="noise_reduction" value="&n;"/></Orvalis2>)") },
+        { "comment", blockFromText(R"(<Orvalis2><!-- --><PARAM id="noise_reduction" value="33"/></Orvalis2>)") },
+        { "other entity", blockFromText(R"(<Orvalis2><PARAM id="noise_reduction" value="33&x;"/></Orvalis2>)") },
+        { "nested deeper", blockFromText(R"(<Orvalis2><PARAM id="noise_reduction" value="33"><A/></PARAM></Orvalis2>)") },
+        { "text", blockFromText(R"(<Orvalis2>33<PARAM id="noise_reduction" value="33"/></Orvalis2>)") },
+        { "second root", blockFromText(R"(<Orvalis2><PARAM id="noise_reduction" value="33"/></Orvalis2><Orvalis2/>)") },
+        { "other end tag", blockFromText(R"(<Orvalis2><PARAM id="noise_reduction" value="33"/></Orvalis3>)") },
+        { "over 64 KiB", blockFromText("<Orvalis2>" + juce::String::repeatedString(" ", 70000)
+                                       + R"(<PARAM id="noise_reduction" value="33"/></Orvalis2>)") },
     };
 
     for (const auto& [name, block] : cases)
@@ -257,6 +280,35 @@ TEST(HostState, MalformedBlocksChangeNothing)
     // A length field larger than the block is clipped to the bytes present.
     restore(processor, withLength(1 << 30));
     EXPECT_FLOAT_EQ(valueOf(processor, "noise_reduction"), 33);
+}
+
+TEST(HostState, JunkIsNotSavedBack)
+{
+    juce::String junk = R"(<Orvalis2 extra="1" current_version="2.0.5"><JUNK a="b"/>)";
+    for (int i = 0; i < 200; ++i)
+        junk << "<PARAM id=\"bogus" << i << "\" value=\"1\"/><PARAM id=\"noise_reduction\" value=\"" << i % 50 << "\"/>";
+    junk << "</Orvalis2>";
+
+    Orvalis2AudioProcessor processor;
+    restore(processor, blockFromText(junk));
+    EXPECT_FLOAT_EQ(valueOf(processor, "noise_reduction"), 199 % 50);
+
+    Orvalis2AudioProcessor clean;
+    set(clean, "noise_reduction", 199 % 50);
+    EXPECT_EQ(save(processor), save(clean)) << stateText(save(processor));
+}
+
+// A state saved by version 2.0.5 with every parameter away from its default.
+TEST(HostState, StateOfTheFirstVersionLoadsExactly)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE(juce::File(ORVALIS2_FIXTURE_DIR).getChildFile("host_state_2.0.5.bin").loadFileAsData(saved));
+    Orvalis2AudioProcessor processor;
+    restore(processor, saved);
+    for (auto* parameter : processor.getParameters())
+        EXPECT_NE(parameter->getValue(), parameter->getDefaultValue())
+            << dynamic_cast<juce::RangedAudioParameter*>(parameter)->getParameterID();
+    EXPECT_EQ(save(processor), saved);
 }
 
 TEST(HostState, ModulesTakeRestoredValuesEvenWhenUnchanged)

@@ -12,7 +12,6 @@
 namespace
 {
 constexpr const char* versionText = "2.0.5";
-constexpr const char* versionAttribute = "current_version";
 } // namespace
 
 Orvalis2AudioProcessor::Orvalis2AudioProcessor()
@@ -172,7 +171,7 @@ void Orvalis2AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     auto xml = state.createXml();
     if (currentVersion.isEmpty())
         currentVersion = versionText;
-    xml->setAttribute(versionAttribute, currentVersion);
+    xml->setAttribute(HostState::versionAttribute, currentVersion);
     destData.reset();
     copyXmlToBinary(*xml, destData);
 }
@@ -192,26 +191,17 @@ void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInByt
     limiter.isRestoringState = true;
 
     bool restoredParameters = false;
-    if (auto xml = HostState::decode(data, sizeInBytes))
+    if (const auto contents = HostState::decode(data, sizeInBytes))
     {
-        if (xml->getTagName().equalsIgnoreCase(parameterTree.state.getType().toString()))
+        if (contents->tag.equalsIgnoreCase(parameterTree.state.getType().toString()))
         {
-            HostState::keepPresentValuesForInvalidEntries(*xml, parameterTree);
-            auto restored = juce::ValueTree::fromXml(*xml);
-            if (! restored.hasType(parameterTree.state.getType()))
-            {
-                juce::ValueTree renamed(parameterTree.state.getType());
-                renamed.copyPropertiesAndChildrenFrom(restored, nullptr);
-                restored = renamed;
-            }
-            parameterTree.replaceState(restored);
+            parameterTree.replaceState(HostState::restoredState(*contents, parameterTree));
             // Listeners are not told of values equal to the present ones.
             reloadModuleParameters();
             restoredParameters = true;
         }
-        const auto version = xml->getStringAttribute(versionAttribute);
-        if (version.isNotEmpty())
-            currentVersion = version;
+        if (contents->version.isNotEmpty())
+            currentVersion = contents->version;
     }
 
     eq.isRestoringState = false;
