@@ -25,6 +25,7 @@ LimiterProcessor::LimiterProcessor(LimiterUIContext& contextToUse)
 void LimiterProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     limiter.prepare(spec.sampleRate);
+    ceiling.prepare(spec.sampleRate);
     updateInterval = std::max(1, static_cast<int>(spec.sampleRate * 4096.0 / 48000.0));
 }
 
@@ -43,6 +44,7 @@ void LimiterProcessor::process(const juce::dsp::ProcessContextReplacing<float>& 
     const auto& block = processContext.getOutputBlock();
     advanceLoop(static_cast<int>(block.getNumSamples()));
     limiter.process(block);
+    ceiling.process(block);
 }
 
 void LimiterProcessor::advanceLoop(int numSamples) noexcept
@@ -98,6 +100,7 @@ void LimiterProcessor::restart() noexcept
     measuredLoudness = initialMeasuredLoudness;
     updateCounter = 0;
     limiter.restart();
+    ceiling.reset();
 }
 
 void LimiterProcessor::reloadParameters()

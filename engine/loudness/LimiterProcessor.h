@@ -2,12 +2,14 @@
 
 #include "engine/loudness/Limiter.h"
 #include "engine/loudness/LimiterUIContext.h"
+#include "engine/loudness/PeakCeiling.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 // Loudness boost: in automatic mode a slow loop steers the boost so that the
 // measured output loudness approaches the target during speech; in static
-// mode the boost follows loudness_gain. The limiting stage follows.
+// mode the boost follows loudness_gain. The limiting stage follows, and a
+// ceiling that keeps every sample within full scale.
 class LimiterProcessor : public juce::dsp::ProcessorBase
 {
 public:
@@ -37,6 +39,7 @@ private:
 
     LimiterUIContext* context;
     Limiter limiter;
+    PeakCeiling ceiling;
     std::atomic<float>* bypassValue = nullptr;
     std::atomic<float>* enabledValue = nullptr;
     std::atomic<float>* targetLoudnessValue = nullptr;
