@@ -1,17 +1,19 @@
 #!/bin/sh
 # Fresh Debian machine to a full test run: installs the dependencies, builds
 # everything and runs every test (the equaliser's thread-safety test under
-# ThreadSanitizer, then the unit tests and the real-host test), and the
-# plug-in validator on the VST3 and LV2 bundles when it is there
-# (../shared/tools/validate-plugin.sh or $ORVALIS2_PLUGIN_VALIDATOR; required
-# when ORVALIS2_REQUIRE_VALIDATOR=1). Each step's output goes to a log under
-# build/; a failing step shows its log's end.
+# ThreadSanitizer, the host-state fuzz test under AddressSanitizer, then the
+# unit tests and the real-host test), and the plug-in validator on the VST3
+# and LV2 bundles when it is there (../shared/tools/validate-plugin.sh or
+# $ORVALIS2_PLUGIN_VALIDATOR; required when ORVALIS2_REQUIRE_VALIDATOR=1).
+# Each step's output goes to a log under build/; a failing step shows its
+# log's end.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 ./scripts/install-deps.sh
 build_targets "Building the plug-in, the tools, the tests and the benchmarks"
 ./scripts/test-tsan.sh
+./scripts/test-asan.sh
 
 # Tests that open windows need a display; a virtual one serves headless machines.
 display=""
@@ -39,5 +41,6 @@ fi
 echo
 grep -E "tests passed|tests failed" build/logs/ctest.log
 echo "Thread-safety test under ThreadSanitizer: passed"
+echo "Host-state fuzz test under AddressSanitizer: passed"
 echo "Plug-in validator at strictness 10: $validated"
 echo "All tests passed in $(elapsed_since "$steps_started")."

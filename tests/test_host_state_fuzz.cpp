@@ -2,6 +2,7 @@
 // must end promptly, leave every parameter in its range, save no junk back
 // and leave the processor producing finite audio.
 
+#include "engine/plugin/HostState.h"
 #include "engine/plugin/PluginProcessor.h"
 #include "engine/plugin/StateXmlReader.h"
 
@@ -26,10 +27,20 @@ juce::MemoryBlock save(Orvalis2AudioProcessor& processor)
     return block;
 }
 
-// The state saved by version 2.0.5, every parameter away from its default.
+// The state saved by version 2.0.5, every parameter away from its default,
+// with the plug-in and its four modules switched on, so that the audio
+// after a restore runs through the whole chain.
 juce::MemoryBlock validState()
 {
-    return fixture("host_state_2.0.5.bin");
+    Orvalis2AudioProcessor processor;
+    const auto saved = fixture("host_state_2.0.5.bin");
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    for (const auto* id : { "bypass", "noise_reduction_enabled", "compression_enabled", "eq_enabled", "limiter_enabled" })
+    {
+        auto* parameter = processor.getParameterTree().getParameter(id);
+        parameter->setValueNotifyingHost(juce::String(id) == "bypass" ? 0.0f : 1.0f);
+    }
+    return save(processor);
 }
 
 // Pieces that reach the parser's corners.
@@ -41,6 +52,12 @@ const std::string_view tokens[] = {
     "value=\"-inf\"", "id=\"loudness_gain\"", "\xff\xfe", "\xc3\x28",
 };
 
+// Values for the parameters, in and out of range and not numbers at all.
+const std::string_view values[] = {
+    "0", "1", "-1", "0.5", "12", "49.99", "50.0001", "-80", "8000", "1e38", "-1e38", "1e-45", "3.4028236e38",
+    "nan", "-nan", "inf", "-inf", "1e999", "0x10", " 7 ", "", "1,5", "12abc", "+3", ".5", "-0",
+};
+
 class Mutator
 {
 public:
@@ -49,7 +66,7 @@ public:
     juce::MemoryBlock next()
     {
         std::string bytes(static_cast<const char*>(valid.getData()), valid.getSize());
-        const int count = 1 + static_cast<int>(random() % 4);
+        const int count = 1 + static_cast<int>(random() % 3);
         for (int i = 0; i < count; ++i)
             mutate(bytes);
         return { bytes.data(), bytes.size() };
@@ -60,8 +77,17 @@ private:
 
     void mutate(std::string& bytes)
     {
-        switch (random() % 7)
+        switch (random() % 9)
         {
+            case 7:
+            case 8: // a value replaced
+            {
+                const auto start = bytes.find("value=\"", anywhere(bytes));
+                const auto end = start == std::string::npos ? start : bytes.find('"', start + 7);
+                if (end != std::string::npos)
+                    bytes.replace(start + 7, end - start - 7, std::string(values[random() % std::size(values)]));
+                break;
+            }
             case 0: // one byte changed
                 if (! bytes.empty())
                     bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
@@ -188,14 +214,20 @@ TEST_F(HostStateFuzz, MutationsOfAValidStateRestoreSafely)
 {
     const auto valid = validState();
     Mutator mutator(valid);
-    for (int i = 0; i < 3000; ++i)
+    constexpr int mutations = 3000;
+    int accepted = 0;
+    for (int i = 0; i < mutations; ++i)
     {
         const auto block = mutator.next();
+        if (HostState::decode(block.getData(), static_cast<int>(block.getSize())))
+            ++accepted;
         restore(block, "mutation " + juce::String(i));
         expectSoundState("mutation " + juce::String(i));
         if (HasFatalFailure())
             return;
     }
+    // Enough of them pass the reader to exercise the restore itself.
+    EXPECT_GT(accepted, mutations / 10);
     // The plain valid state still loads after all that.
     restore(valid, "the valid state");
     EXPECT_EQ(save(processor), valid);
