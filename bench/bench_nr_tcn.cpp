@@ -1,9 +1,11 @@
-// Noise-reduction network: one forward pass, construction from the compiled-in
+// Noise-reduction network: one forward pass (argument 1: the kernels the
+// processor supports best, 0: the baseline kernels), construction from the compiled-in
 // weight texts, and two floors to compare the pass against: streaming the
 // network's 8.3 MB of weights once, and 2.8 million multiply-adds on a matrix
 // that stays in cache.
 
 #include "neural/Base64.h"
+#include "neural/MatrixProduct.h"
 #include "noise_reduction/TCN.h"
 #include "noise_reduction/TCNWeightTexts.h"
 
@@ -36,6 +38,7 @@ void BM_NrTCNProcess(benchmark::State& state)
 {
     auto network = std::make_unique<NoiseReduction::TCN>();
     network->reset();
+    Neural::restrictToBaseline(state.range(0) == 0);
     const auto frames = featureFrames(64);
     size_t next = 0;
     for (auto _ : state)
@@ -44,11 +47,12 @@ void BM_NrTCNProcess(benchmark::State& state)
         benchmark::DoNotOptimize(network->sigmoidOutput.data());
         next = (next + 1) % frames.size();
     }
+    Neural::restrictToBaseline(false);
     // Processor time per second of 48 kHz audio.
     state.counters["s_per_audio_s"] = benchmark::Counter(double(state.iterations()) / framesPerAudioSecond,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_NrTCNProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NrTCNProcess)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_NrTCNConstruct(benchmark::State& state)
 {

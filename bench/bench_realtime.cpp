@@ -4,7 +4,9 @@
 //
 // - BM_ChainCost / BM_SpeexdspCost: processing time per second of audio, as a
 //   percentage of one core (core_percent). Run with --benchmark_repetitions
-//   and read the min aggregate on a loaded machine.
+//   and read the min aggregate on a loaded machine. BM_ChainCost's second
+//   argument: 1 for the network kernels the processor supports best, 0 for
+//   the baseline kernels.
 // - BM_WorstBlock: every 64-sample host block timed at 48 and 96 kHz, warm
 //   and with the caches flushed (a write over a buffer larger than the last
 //   level cache before every seventh block, so every position in the cycle of
@@ -17,6 +19,7 @@
 //   --benchmark_filter to get the cold figure).
 
 #include "engine/plugin/PluginProcessor.h"
+#include "neural/MatrixProduct.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -111,8 +114,10 @@ void BM_ChainCost(benchmark::State& state)
 {
     constexpr int sampleRate = 48000;
     const int blockSize = static_cast<int>(state.range(0));
+    const bool bestKernels = state.range(1) != 0;
     const auto& source = speech(sampleRate);
     Plugin plugin(sampleRate, blockSize);
+    Neural::restrictToBaseline(! bestKernels);
     juce::AudioBuffer<float> block(2, blockSize);
     const int blocks = source.getNumSamples() / blockSize;
 
@@ -120,10 +125,12 @@ void BM_ChainCost(benchmark::State& state)
         for (int b = 0; b < blocks; ++b)
             plugin.process(source, b * blockSize, block);
 
+    Neural::restrictToBaseline(false);
     setCorePercent(state, static_cast<double>(blocks * blockSize) / sampleRate);
-    state.SetLabel("48 kHz stereo speech, all modules on");
+    state.SetLabel(bestKernels && Neural::processorHasAvx2() ? "48 kHz stereo speech, all modules on, AVX2 kernels"
+                                                             : "48 kHz stereo speech, all modules on, baseline kernels");
 }
-BENCHMARK(BM_ChainCost)->Arg(64)->Arg(512)->ComputeStatistics("min", minimum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainCost)->Args({ 64, 1 })->Args({ 512, 1 })->Args({ 64, 0 })->ComputeStatistics("min", minimum)->Unit(benchmark::kMillisecond);
 
 #if ORVALIS2_HAVE_SPEEXDSP
 // speexdsp's preprocessor, denoise only, 20 ms frames, one state per channel.
@@ -212,11 +219,14 @@ void BM_WorstBlock(benchmark::State& state)
         }
     }
 
-    std::erase(fastest, 1.0e9);
+    // Blocks that were never timed drop out of the maximum.
+    std::replace(fastest.begin(), fastest.end(), 1.0e9, 0.0);
     const double budget = static_cast<double>(hostBlock) / sampleRate;
     state.counters["budget_us"] = 1.0e6 * budget;
     state.counters["max_us"] = 1.0e6 * *std::max_element(all.begin(), all.end());
-    state.counters["max_of_min_us"] = 1.0e6 * *std::max_element(fastest.begin(), fastest.end());
+    const auto slowest = std::max_element(fastest.begin(), fastest.end());
+    state.counters["max_of_min_us"] = 1.0e6 * *slowest;
+    state.counters["max_of_min_block"] = static_cast<double>(std::distance(fastest.begin(), slowest));
     state.counters["p99_us"] = 1.0e6 * percentile(all, 0.99);
     state.counters["p999_us"] = 1.0e6 * percentile(all, 0.999);
     state.counters["over_budget"] = static_cast<double>(std::count_if(all.begin(), all.end(), [budget](double t) { return t > budget; }));

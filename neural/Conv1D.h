@@ -1,9 +1,14 @@
 #pragma once
 
+#include "neural/MatrixProduct.h"
+
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Streaming layers of the speech networks, sized at compile time.
@@ -20,6 +25,11 @@ using Matrix = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor>
 // A row of Size values.
 template <typename T, int Size>
 using Row = Eigen::Matrix<T, 1, Size>;
+
+// A layer's weights: one row per input channel, stored row by row, so a product
+// reads them from start to end.
+template <typename T>
+using WeightMatrix = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
 // Rows x Columns stored row by row (a single column is stored as a column,
 // which is the same layout).
@@ -46,7 +56,7 @@ struct Conv1D
     int writeIndex = 0;
     RowMajorMatrix<T, 2 * ringLength, InChannels> history = RowMajorMatrix<T, 2 * ringLength, InChannels>::Zero();
     // weights[j](i, o) weighs channel i of the input of j * Dilation steps ago for output o.
-    std::vector<Matrix<T>> weights = std::vector<Matrix<T>>(KernelSize, Matrix<T>::Zero(InChannels, OutChannels));
+    std::vector<WeightMatrix<T>> weights = std::vector<WeightMatrix<T>>(KernelSize, WeightMatrix<T>::Zero(InChannels, OutChannels));
     Row<T, OutChannels> output = Row<T, OutChannels>::Zero();
     Row<T, OutChannels> bias = Row<T, OutChannels>::Zero();
 
@@ -57,16 +67,16 @@ struct Conv1D
         for (size_t j = 0; j < weights.size(); ++j)
         {
             const auto tap = history.row(writeIndex + static_cast<int>(j) * Dilation);
-            if constexpr (InChannels <= 16)
+            if constexpr (InChannels <= 16 || ! std::is_same_v<T, float>)
             {
                 // Narrow layers make many tiny products per frame; seen with their
                 // compile-time sizes, those are inlined rather than dispatched.
-                using Tap = Eigen::Matrix<T, InChannels, OutChannels>;
+                using Tap = RowMajorMatrix<T, InChannels, OutChannels>;
                 output.noalias() += Eigen::Map<const Row<T, InChannels>>(tap.data()) * Eigen::Map<const Tap>(weights[j].data());
             }
             else
             {
-                output.noalias() += tap * weights[j];
+                accumulateProduct(tap.data(), InChannels, weights[j].data(), output.data(), OutChannels);
             }
         }
         advance();
@@ -93,5 +103,28 @@ private:
     }
 
     void advance() { writeIndex = writeIndex == 0 ? ringLength - 1 : writeIndex - 1; }
+};
+
+// Columns First .. First + Columns - 1 of a one-tap convolution, presented as
+// a convolution of Columns outputs of its own: the weight reader fills it as
+// such, so convolutions of one input can share one product and still load
+// their weights as separate layers. Conv may be const for reading.
+template <typename Conv, int Columns>
+struct ConvColumns
+{
+    static_assert(std::remove_const_t<Conv>::kernelSize == 1);
+
+    static constexpr int inChannels = std::remove_const_t<Conv>::inChannels;
+    static constexpr int outChannels = Columns;
+    static constexpr int kernelSize = 1;
+    static constexpr size_t weightCount = size_t(inChannels) * Columns;
+
+    ConvColumns(Conv& conv, int first)
+        : weights { conv.weights[0].middleCols(first, Columns) }, bias(conv.bias.middleCols(first, Columns))
+    {
+    }
+
+    std::array<decltype(std::declval<Conv&>().weights[0].middleCols(0, Columns)), 1> weights;
+    decltype(std::declval<Conv&>().bias.middleCols(0, Columns)) bias;
 };
 } // namespace Neural

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <type_traits>
 
 namespace Neural
 {
@@ -25,8 +26,8 @@ struct GRU
     static constexpr int hiddenSize = HiddenSize;
     static constexpr int gateUnits = 3 * HiddenSize;
 
-    Matrix<T> inputWeights = Matrix<T>::Zero(InputSize, gateUnits);
-    Matrix<T> recurrentWeights = Matrix<T>::Zero(HiddenSize, gateUnits);
+    WeightMatrix<T> inputWeights = WeightMatrix<T>::Zero(InputSize, gateUnits);
+    WeightMatrix<T> recurrentWeights = WeightMatrix<T>::Zero(HiddenSize, gateUnits);
     Row<T, gateUnits> inputBias = Row<T, gateUnits>::Zero();
     Row<T, gateUnits> recurrentBias = Row<T, gateUnits>::Zero();
     Row<T, gateUnits> inputGates = Row<T, gateUnits>::Zero();
@@ -46,10 +47,18 @@ struct GRU
     // input: InputSize values. The new state is in hidden.
     void process(const T* input)
     {
-        inputGates.noalias() = Eigen::Map<const Row<T, InputSize>>(input) * inputWeights;
-        inputGates += inputBias;
-        recurrentGates.noalias() = hidden * recurrentWeights;
-        recurrentGates += recurrentBias;
+        inputGates = inputBias;
+        recurrentGates = recurrentBias;
+        if constexpr (std::is_same_v<T, float>)
+        {
+            accumulateProduct(input, InputSize, inputWeights.data(), inputGates.data(), gateUnits);
+            accumulateProduct(hidden.data(), HiddenSize, recurrentWeights.data(), recurrentGates.data(), gateUnits);
+        }
+        else
+        {
+            inputGates.noalias() += Eigen::Map<const Row<T, InputSize>>(input) * inputWeights;
+            recurrentGates.noalias() += hidden * recurrentWeights;
+        }
 
         constexpr int H = HiddenSize;
         for (int u = 0; u < H; ++u)
@@ -64,7 +73,7 @@ struct GRU
     void reset() { hidden.setZero(); }
 
 private:
-    static void load(Matrix<T>& weights, std::span<const T> data)
+    static void load(WeightMatrix<T>& weights, std::span<const T> data)
     {
         const auto rows = weights.rows();
         for (Eigen::Index j = 0; j < weights.cols(); ++j)

@@ -92,7 +92,8 @@ struct TCN
 
     // Calls visit(conv) for every convolution in the order of the weight texts:
     // the six band convolutions, projection, outputLayer, then per block the
-    // inputConv and dilatedConv of each branch followed by the block's outputConv.
+    // input projection (its columns of the block's inputConv) and dilatedConv
+    // of each branch, followed by the block's outputConv.
     template <typename Visitor>
     void forEachConvolution(Visitor&& visit)
     {
@@ -105,10 +106,11 @@ struct TCN
         visit(projection);
         visit(outputLayer);
         forEachBlock([&](auto& block) {
-            for (auto& branch : block.branches)
+            for (int b = 0; b < static_cast<int>(block.branches.size()); ++b)
             {
-                visit(branch.inputConv);
-                visit(branch.dilatedConv);
+                auto branchInput = block.branchInput(b);
+                visit(branchInput);
+                visit(block.branches[static_cast<size_t>(b)].dilatedConv);
             }
             visit(block.outputConv);
         });

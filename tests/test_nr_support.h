@@ -42,7 +42,7 @@ inline std::string encodeBase64(std::span<const float> values)
 }
 
 // Value counts of the 424 texts, in loading order: the six band convolutions,
-// projection, output layer, then per block eight branches (inputConv and
+// projection, output layer, then per block eight branches (input projection and
 // dilatedConv, weights and bias each) and the block's output projection.
 inline std::vector<size_t> tcnTextSizes()
 {

@@ -3,6 +3,7 @@
 #include "noise_reduction/TCNWeightTexts.h"
 
 #include "AllocationCounter.h"
+#include "test_kernel_support.h"
 #include "test_nr_support.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +99,9 @@ TEST(NrTCN, ParameterTotals)
 
     size_t blocks = 0;
     network->forEachBlock([&](const auto& block) {
-        size_t inBlock = count(block.outputConv);
+        size_t inBlock = count(block.inputConv) + count(block.outputConv);
         for (const auto& branch : block.branches)
-            inBlock += count(branch.inputConv) + count(branch.dilatedConv);
+            inBlock += count(branch.dilatedConv);
         EXPECT_EQ(inBlock, 156'416u);
         blocks += inBlock;
     });
@@ -122,14 +123,14 @@ TEST(NrTCN, TextsLandInTheirLayers)
     EXPECT_TRUE(holds(network->projection.bias, 13.0f));
     EXPECT_TRUE(holds(network->outputLayer.weights[0], 14.0f));
     EXPECT_TRUE(holds(network->outputLayer.bias, 15.0f));
-    EXPECT_TRUE(holds(network->block1.branches[0].inputConv.weights[0], 16.0f));
+    EXPECT_TRUE(holds(network->block1.branchInput(0).weights[0], 16.0f));
     EXPECT_TRUE(holds(network->block1.branches[0].dilatedConv.bias, 19.0f));
-    EXPECT_TRUE(holds(network->block1.branches[7].inputConv.weights[0], 44.0f));
+    EXPECT_TRUE(holds(network->block1.branchInput(7).weights[0], 44.0f));
     EXPECT_TRUE(holds(network->block1.branches[7].dilatedConv.weights[2], 46.0f));
     EXPECT_TRUE(holds(network->block1.outputConv.weights[0], 48.0f));
     EXPECT_TRUE(holds(network->block1.outputConv.bias, 49.0f));
-    EXPECT_TRUE(holds(network->block2.branches[0].inputConv.weights[0], 50.0f));
-    EXPECT_TRUE(holds(network->block12.branches[0].inputConv.weights[0], 390.0f));
+    EXPECT_TRUE(holds(network->block2.branchInput(0).weights[0], 50.0f));
+    EXPECT_TRUE(holds(network->block12.branchInput(0).weights[0], 390.0f));
     EXPECT_TRUE(holds(network->block12.outputConv.weights[0], 422.0f));
     EXPECT_TRUE(holds(network->block12.outputConv.bias, 423.0f));
 
@@ -154,7 +155,7 @@ TEST(NrTCN, ZeroWeightsGiveOneHalfEverywhere)
             ASSERT_EQ(y, 0.5f);
 }
 
-TEST(NrTCN, MatchesThePythonReference)
+TEST(NrTCN, MatchesThePythonReferenceOnEveryInstructionSet)
 {
     const auto inputs = nr_test::readFloats(ORVALIS2_FIXTURE_DIR "/nr_reference_inputs.f32");
     const auto expected = nr_test::readFloats(ORVALIS2_FIXTURE_DIR "/nr_reference_outputs.f32");
@@ -163,15 +164,19 @@ TEST(NrTCN, MatchesThePythonReference)
     ASSERT_GT(inputs.size(), 0u);
 
     const auto network = networkFrom(testModel());
-    network->reset();
-    float largestError = 0.0f;
-    for (size_t start = 0; start < inputs.size(); start += TCN::bands)
+    for (const auto set : kernel_test::instructionSetsOfThisProcessor())
     {
-        network->process(inputs.data() + start);
-        for (size_t k = 0; k < size_t(TCN::bands); ++k)
-            largestError = std::max(largestError, std::abs(network->sigmoidOutput[k] - expected[start + k]));
+        const kernel_test::KernelsOf kernels(set);
+        network->reset();
+        float largestError = 0.0f;
+        for (size_t start = 0; start < inputs.size(); start += TCN::bands)
+        {
+            network->process(inputs.data() + start);
+            for (size_t k = 0; k < size_t(TCN::bands); ++k)
+                largestError = std::max(largestError, std::abs(network->sigmoidOutput[k] - expected[start + k]));
+        }
+        EXPECT_LT(largestError, 4e-6f) << (set == Neural::InstructionSet::avx2 ? "AVX2" : "baseline");
     }
-    EXPECT_LT(largestError, 4e-6f);
 }
 
 TEST(NrTCN, ResetRestoresAFreshNetworkBitForBit)

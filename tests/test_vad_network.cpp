@@ -100,8 +100,8 @@ TEST(VadTCN, TextsFillTheirMembersInLoadingOrder)
     EXPECT_EQ(network.block1.branches[0].dilatedConv.weights[2](0, 0), value(17, 0));
     EXPECT_EQ(network.freqConv1.conv.weights[0](0, 3), value(1, 3 * 3 + 2));
     // 1x1, 16 inputs: element 17 weighs input 1 for output 1, element 16 input 0 for output 1.
-    EXPECT_EQ(network.block6.branches[0].inputConv.weights[0](1, 1), value(45, 17));
-    EXPECT_EQ(network.block6.branches[0].inputConv.weights[0](0, 1), value(45, 16));
+    EXPECT_EQ(network.block6.branchInput(0).weights[0](1, 1), value(45, 17));
+    EXPECT_EQ(network.block6.branchInput(0).weights[0](0, 1), value(45, 16));
     EXPECT_EQ(network.block6.outputConv.weights[0](15, 15), value(49, 255));
     EXPECT_EQ(network.block6.outputConv.bias(0, 15), value(50, 15));
     EXPECT_EQ(network.projection.weights[0](23, 15), value(11, 15 * 24 + 23));

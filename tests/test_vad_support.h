@@ -11,7 +11,7 @@
 namespace vad_test
 {
 // Value counts of the 50 texts, in loading order: five band convolutions,
-// projection, output projection, then per block the branch's inputConv and
+// projection, output projection, then per block the branch's input projection and
 // dilatedConv and the block's outputConv (weights, then bias, each).
 inline std::vector<size_t> tcnTextSizes()
 {

@@ -22,9 +22,9 @@ TCN::TCN(std::span<const std::string_view> weightTexts)
     reader.load(projection);
     reader.load(outputProjection);
     forEachBlock([&](auto& block) {
-        auto& branch = block.branches.front();
-        reader.load(branch.inputConv);
-        reader.load(branch.dilatedConv);
+        auto branchInput = block.branchInput(0);
+        reader.load(branchInput);
+        reader.load(block.branches.front().dilatedConv);
         reader.load(block.outputConv);
     });
 }

@@ -33,7 +33,7 @@ struct TCN
     TCN();
 
     // Loads the given texts: the five band convolutions, projection and output
-    // projection, then per block the branch's inputConv and dilatedConv and the
+    // projection, then per block the branch's input projection and dilatedConv and the
     // block's outputConv, weights then bias for each. Throws
     // std::invalid_argument when there are not exactly 50 texts or a text
     // decodes to a value count other than its layer's.
