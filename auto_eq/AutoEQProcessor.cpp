@@ -44,6 +44,7 @@ void AutoEQProcessor::process(const juce::dsp::ProcessContextReplacing<float>& c
     // The analyser can take samples from its first preparation on.
     if (enabledValue->load() > 0.5f && staticValue->load() < 0.5f && signalAnalyzer.timesteps != nullptr)
     {
+        signalAnalyzer.prepareAhead();
         signalAnalyzer.analyzer.pushBlock(block);
         if (signalAnalyzer.newValues)
         {

@@ -77,3 +77,10 @@ void EQGRU::reset()
     gru2.reset();
     gru3.reset();
 }
+
+void EQGRU::prepareNextFrame()
+{
+    gru1.prepareNextStep();
+    gru2.prepareNextStep();
+    gru3.prepareNextStep();
+}

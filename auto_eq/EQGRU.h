@@ -49,6 +49,11 @@ struct EQGRU
     // Clears the recurrent state.
     void reset();
 
+    // Computes ahead the part of the next frame's work that depends on the
+    // recurrent state alone (about half of its multiply-adds), so that it can
+    // run apart from the frame; the next process gives the same results.
+    void prepareNextFrame();
+
     Expand<float, 128> expand;
     FreqConv1DSAME<float, 128, 1, 8, 3, 1> encoder1;
     FreqConv1DSAME<float, 128, 8, 16, 3, 2> encoder2;

@@ -89,12 +89,22 @@ void SignalAnalyzer::analyseFrame(const STFTAnalyzer<float>::Spectra& spectra) n
         value = logFeature(value);
 
     network->process(melFeatures.data(), conditioning.data());
+    networkStepTaken = true;
     const float total = totalGainOf(network->bandOutputs);
     if (warmUpCount < warmUpLimit)
         return;
 
     estimateBands();
     totalGain = total;
+}
+
+void SignalAnalyzer::prepareAhead() noexcept
+{
+    if (networkStepTaken)
+    {
+        network->prepareNextFrame();
+        networkStepTaken = false;
+    }
 }
 
 void SignalAnalyzer::estimateBands() noexcept

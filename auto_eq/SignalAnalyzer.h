@@ -81,7 +81,15 @@ public:
     float frequencyScale = 1.0f;
     bool newValues = false;
 
+    // The owner calls this once per chunk, before pushing the chunk: after a
+    // frame that ran the network it computes the recurrent part of the next
+    // frame's step, one chunk later, so that this work does not add to the
+    // frame's own chunk.
+    void prepareAhead() noexcept;
+
 private:
+    bool networkStepTaken = false;
+
     void analyseFrame(const STFTAnalyzer<float>::Spectra& spectra) noexcept;
     void estimateBands() noexcept;
 };

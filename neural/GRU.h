@@ -40,25 +40,32 @@ struct GRU
     // data: 3H rows of InputSize values, row j being gate unit j.
     void setInputWeights(std::span<const T> data) { load(inputWeights, data); }
     // data: 3H rows of H values.
-    void setRecurrentWeights(std::span<const T> data) { load(recurrentWeights, data); }
+    void setRecurrentWeights(std::span<const T> data)
+    {
+        load(recurrentWeights, data);
+        recurrentGatesReady = false;
+    }
     void setInputBias(std::span<const T> data) { inputBias = Eigen::Map<const Row<T, gateUnits>>(data.data()); }
-    void setRecurrentBias(std::span<const T> data) { recurrentBias = Eigen::Map<const Row<T, gateUnits>>(data.data()); }
+    void setRecurrentBias(std::span<const T> data)
+    {
+        recurrentBias = Eigen::Map<const Row<T, gateUnits>>(data.data());
+        recurrentGatesReady = false;
+    }
+
+    // True while recurrentGates already holds the next step's recurrent half.
+    bool recurrentGatesReady = false;
 
     // input: InputSize values. The new state is in hidden.
     void process(const T* input)
     {
         inputGates = inputBias;
-        recurrentGates = recurrentBias;
         if constexpr (std::is_same_v<T, float>)
-        {
             accumulateProduct(input, InputSize, inputWeights.data(), inputGates.data(), gateUnits);
-            accumulateProduct(hidden.data(), HiddenSize, recurrentWeights.data(), recurrentGates.data(), gateUnits);
-        }
         else
-        {
             inputGates.noalias() += Eigen::Map<const Row<T, InputSize>>(input) * inputWeights;
-            recurrentGates.noalias() += hidden * recurrentWeights;
-        }
+        if (! recurrentGatesReady)
+            computeRecurrentGates();
+        recurrentGatesReady = false;
 
         constexpr int H = HiddenSize;
         for (int u = 0; u < H; ++u)
@@ -70,9 +77,34 @@ struct GRU
         }
     }
 
-    void reset() { hidden.setZero(); }
+    // The recurrent half of the next step's gates depends on the state alone:
+    // this computes it now, apart from the step, which then takes it as it is.
+    // The step's result is the same either way.
+    void prepareNextStep()
+    {
+        if (! recurrentGatesReady)
+        {
+            computeRecurrentGates();
+            recurrentGatesReady = true;
+        }
+    }
+
+    void reset()
+    {
+        hidden.setZero();
+        recurrentGatesReady = false;
+    }
 
 private:
+    void computeRecurrentGates()
+    {
+        recurrentGates = recurrentBias;
+        if constexpr (std::is_same_v<T, float>)
+            accumulateProduct(hidden.data(), HiddenSize, recurrentWeights.data(), recurrentGates.data(), gateUnits);
+        else
+            recurrentGates.noalias() += hidden * recurrentWeights;
+    }
+
     static void load(WeightMatrix<T>& weights, std::span<const T> data)
     {
         const auto rows = weights.rows();

@@ -189,6 +189,38 @@ TEST(EqNetwork, StateCarriesFromFrameToFrameUntilReset)
     EXPECT_NE(nets.network->gru3.hidden.squaredNorm(), 0.0f);
 }
 
+// The recurrent part of the next frame computed ahead (once or twice, before
+// the first frame, between frames, across a reset) leaves every result bit for
+// bit as it was.
+TEST(EqNetwork, ComputingTheNextFrameAheadChangesNoResult)
+{
+    auto plain = build(testModel());
+    auto ahead = build(testModel());
+    const auto frames = randomFrames(6, 4);
+    const Frames firstHalf(frames.begin(), frames.begin() + 3);
+    const Frames secondHalf(frames.begin() + 3, frames.end());
+
+    auto expected = run(plain, firstHalf);
+    plain.network->reset();
+    const auto afterReset = run(plain, secondHalf);
+    expected.insert(expected.end(), afterReset.begin(), afterReset.end());
+
+    std::vector<float> results;
+    auto runAhead = [&](const Frames& part) {
+        for (const auto& frame : part)
+        {
+            ahead.network->prepareNextFrame();
+            const auto one = run(ahead, { frame });
+            results.insert(results.end(), one.begin(), one.end());
+            ahead.network->prepareNextFrame();
+        }
+    };
+    runAhead(firstHalf);
+    ahead.network->reset();
+    runAhead(secondHalf);
+    EXPECT_EQ(results, expected);
+}
+
 TEST(EqNetwork, EstimatorRectifiesItsFirstLayerAndOutputsOneHalfOnZeroWeights)
 {
     auto tensors = zeroTensors();
