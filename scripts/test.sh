@@ -1,7 +1,8 @@
 #!/bin/sh
 # Fresh Debian machine to a full test run: installs the dependencies, builds
 # everything and runs every test (the equaliser's thread-safety test under
-# ThreadSanitizer, the host-state fuzz test under AddressSanitizer, then the
+# ThreadSanitizer, the host-state fuzz test and the real-host test with the
+# editor opened and closed on a plug-in built with AddressSanitizer, then the
 # unit tests and the real-host test), and the plug-in validator on the VST3
 # and LV2 bundles when it is there (../shared/tools/validate-plugin.sh or
 # $ORVALIS2_PLUGIN_VALIDATOR; required when ORVALIS2_REQUIRE_VALIDATOR=1).
@@ -41,6 +42,6 @@ fi
 echo
 grep -E "tests passed|tests failed" build/logs/ctest.log
 echo "Thread-safety test under ThreadSanitizer: passed"
-echo "Host-state fuzz test under AddressSanitizer: passed"
+echo "Host-state fuzz test and host test with the editor under AddressSanitizer: passed"
 echo "Plug-in validator at strictness 10: $validated"
 echo "All tests passed in $(elapsed_since "$steps_started")."

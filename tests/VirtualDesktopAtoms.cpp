@@ -5,7 +5,7 @@
 // framework does only for its own standalone applications. Registering the
 // atoms before the framework connects makes the server look like a desktop's.
 // The connection stays open: a bare server forgets its atoms when its last
-// client leaves.
+// client leaves. (Kept in memory too, so a leak checker sees it held.)
 
 #include <X11/Xlib.h>
 
@@ -14,7 +14,7 @@
 
 namespace
 {
-Display* const keptOpen = [] {
+[[gnu::used]] Display* const keptOpen = [] {
     Display* display = std::getenv("DISPLAY") != nullptr ? XOpenDisplay(nullptr) : nullptr;
     if (display == nullptr)
         return display;
