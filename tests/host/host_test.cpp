@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -294,22 +293,3 @@ TEST(LV2Bundle, NamesItsMakersHomepageAndMailAddress)
 
 INSTANTIATE_TEST_SUITE_P(Formats, RealHost, testing::ValuesIn(realhost::formats()),
                          [](const auto& info) { return std::string(info.param.name); });
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-
-    // The plug-in's editor keeps its scale in the user's settings file; the
-    // tests keep theirs in a temporary home.
-    const auto testHome = juce::File::createTempFile("orvalis2-host-test-home");
-    testHome.createDirectory();
-    setenv("HOME", testHome.getFullPathName().toRawUTF8(), 1);
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-    testHome.deleteRecursively();
-    return result;
-}
