@@ -29,50 +29,48 @@ float valueOf(const uint8_t* bytes)
     const uint32_t word = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     return std::bit_cast<float>(word);
 }
-
-size_t decodableLength(std::string_view text)
-{
-    size_t length = 0;
-    while (length < text.size() && sextet(text[length]) >= 0)
-        ++length;
-    return length;
-}
 } // namespace
 
 void base64_to_floats(std::string_view text, std::vector<float>& values)
 {
-    const size_t characters = decodableLength(text);
-    const size_t valueCount = characters * 6 / 8 / 4;
-    const size_t first = values.size();
-    values.resize(first + valueCount);
-    float* out = values.data() + first;
+    values.reserve(values.size() + text.size() * 6 / 8 / 4);
 
-    // Sixteen characters carry 96 bits: three whole values.
-    const size_t groups = valueCount / 3;
-    for (size_t g = 0; g < groups; ++g)
+    // Sixteen characters carry 96 bits: three whole values. A group with a
+    // character outside the alphabet ends this loop; the rest goes a
+    // character at a time.
+    size_t next = 0;
+    for (; next + 16 <= text.size(); next += 16)
     {
-        const char* in = text.data() + 16 * g;
+        int8_t sextets[16];
+        int8_t any = 0;
+        for (int j = 0; j < 16; ++j)
+        {
+            sextets[j] = sextet(text[next + static_cast<size_t>(j)]);
+            any = static_cast<int8_t>(any | sextets[j]);
+        }
+        if (any < 0)
+            break;
+
         uint8_t bytes[12];
         for (int q = 0; q < 4; ++q)
         {
-            const uint32_t bits = static_cast<uint32_t>(sextet(in[4 * q])) << 18 | static_cast<uint32_t>(sextet(in[4 * q + 1])) << 12
-                                | static_cast<uint32_t>(sextet(in[4 * q + 2])) << 6 | static_cast<uint32_t>(sextet(in[4 * q + 3]));
+            const uint32_t bits = static_cast<uint32_t>(sextets[4 * q]) << 18 | static_cast<uint32_t>(sextets[4 * q + 1]) << 12
+                                | static_cast<uint32_t>(sextets[4 * q + 2]) << 6 | static_cast<uint32_t>(sextets[4 * q + 3]);
             bytes[3 * q] = static_cast<uint8_t>(bits >> 16);
             bytes[3 * q + 1] = static_cast<uint8_t>(bits >> 8);
             bytes[3 * q + 2] = static_cast<uint8_t>(bits);
         }
         for (int v = 0; v < 3; ++v)
-            *out++ = valueOf(bytes + 4 * v);
+            values.push_back(valueOf(bytes + 4 * v));
     }
 
-    // The last values, a character at a time.
     uint32_t accumulator = 0;
     int bits = 0;
     uint8_t bytes[4];
     int bytesInValue = 0;
-    for (size_t i = 16 * groups; i < characters && out != values.data() + first + valueCount; ++i)
+    for (; next < text.size() && sextet(text[next]) >= 0; ++next)
     {
-        accumulator = (accumulator << 6) | static_cast<uint32_t>(sextet(text[i]));
+        accumulator = (accumulator << 6) | static_cast<uint32_t>(sextet(text[next]));
         bits += 6;
         if (bits < 8)
             continue;
@@ -81,7 +79,7 @@ void base64_to_floats(std::string_view text, std::vector<float>& values)
         bytes[bytesInValue] = static_cast<uint8_t>(accumulator >> bits);
         if (++bytesInValue == 4)
         {
-            *out++ = valueOf(bytes);
+            values.push_back(valueOf(bytes));
             bytesInValue = 0;
         }
     }

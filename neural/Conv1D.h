@@ -56,7 +56,7 @@ struct Conv1D
     int writeIndex = 0;
     RowMajorMatrix<T, 2 * ringLength, InChannels> history = RowMajorMatrix<T, 2 * ringLength, InChannels>::Zero();
     // weights[j](i, o) weighs channel i of the input of j * Dilation steps ago for output o.
-    std::vector<WeightMatrix<T>> weights = std::vector<WeightMatrix<T>>(KernelSize, WeightMatrix<T>::Zero(InChannels, OutChannels));
+    std::vector<WeightMatrix<T>> weights = zeroTaps();
     Row<T, OutChannels> output = Row<T, OutChannels>::Zero();
     Row<T, OutChannels> bias = Row<T, OutChannels>::Zero();
 
@@ -96,6 +96,16 @@ struct Conv1D
     }
 
 private:
+    // Each tap's matrix made zero in place, without a zero matrix to copy from.
+    static std::vector<WeightMatrix<T>> zeroTaps()
+    {
+        std::vector<WeightMatrix<T>> taps;
+        taps.reserve(KernelSize);
+        for (int j = 0; j < KernelSize; ++j)
+            taps.emplace_back(WeightMatrix<T>::Zero(InChannels, OutChannels));
+        return taps;
+    }
+
     void store(const T* input)
     {
         std::copy_n(input, InChannels, history.row(writeIndex).data());

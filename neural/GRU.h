@@ -2,6 +2,7 @@
 
 #include "neural/Activations.h"
 #include "neural/Conv1D.h"
+#include "neural/TiledTraversal.h"
 
 #include <Eigen/Dense>
 
@@ -107,10 +108,10 @@ private:
 
     static void load(WeightMatrix<T>& weights, std::span<const T> data)
     {
-        const auto rows = weights.rows();
-        for (Eigen::Index j = 0; j < weights.cols(); ++j)
-            for (Eigen::Index i = 0; i < rows; ++i)
-                weights(i, j) = data[static_cast<size_t>(j * rows + i)];
+        const auto rows = static_cast<int>(weights.rows());
+        forEachElementByTiles(static_cast<int>(weights.cols()), rows, [&](int j, int i) {
+            weights(i, j) = data[static_cast<size_t>(j * rows + i)];
+        });
     }
 };
 } // namespace Neural

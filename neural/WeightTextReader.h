@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural/TiledTraversal.h"
+
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -16,10 +18,10 @@ void setWeights(Conv& conv, std::span<const float> tensor)
 {
     constexpr int in = Conv::inChannels;
     constexpr int kernel = Conv::kernelSize;
-    for (int o = 0; o < Conv::outChannels; ++o)
-        for (int i = 0; i < in; ++i)
-            for (int k = 0; k < kernel; ++k)
-                conv.weights[static_cast<size_t>(kernel - 1 - k)](i, o) = tensor[static_cast<size_t>((o * in + i) * kernel + k)];
+    forEachElementByTiles(Conv::outChannels, in, [&](int o, int i) {
+        for (int k = 0; k < kernel; ++k)
+            conv.weights[static_cast<size_t>(kernel - 1 - k)](i, o) = tensor[static_cast<size_t>((o * in + i) * kernel + k)];
+    });
 }
 
 template <typename Conv>
