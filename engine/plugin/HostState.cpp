@@ -22,7 +22,8 @@ std::optional<juce::String> printableAscii(const std::string* text, size_t maxim
     return juce::String(text->c_str());
 }
 
-// Locale-independent, as the framework writes the values.
+} // namespace
+
 std::optional<float> finiteNumber(const juce::String& text)
 {
     const auto trimmed = text.trim();
@@ -34,7 +35,6 @@ std::optional<float> finiteNumber(const juce::String& text)
         return std::nullopt;
     return static_cast<float>(value);
 }
-} // namespace
 
 std::optional<Contents> decode(const void* data, int sizeInBytes)
 {

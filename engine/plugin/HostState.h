@@ -31,6 +31,10 @@ struct Contents
 // counts as none, and such an ID or value as absent.
 std::optional<Contents> decode(const void* data, int sizeInBytes);
 
+// A parameter value written as text, read locale-independently as the
+// framework writes it: the whole trimmed text must be one finite number.
+std::optional<float> finiteNumber(const juce::String& text);
+
 // The state to install for the contents: one "PARAM" per parameter of the
 // tree's present state, in its order, holding the last value the contents give for
 // its ID if that is a finite number (clamped to the parameter's range), else

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "engine/plugin/HostState.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <iomanip>
@@ -49,18 +51,6 @@ std::optional<float> parseSwitch(const juce::String& text)
     return std::nullopt;
 }
 
-std::optional<float> parseNumber(const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    auto cursor = trimmed.getCharPointer();
-    const double value = juce::CharacterFunctions::readDoubleValue(cursor);
-    if (! cursor.isEmpty() || ! std::isfinite(value))
-        return std::nullopt;
-    return static_cast<float>(value);
-}
-
 juce::String rangeOf(const juce::RangedAudioParameter& parameter)
 {
     if (isSwitch(parameter))
@@ -100,7 +90,7 @@ juce::String checkSetting(const juce::String& argument, juce::AudioProcessorValu
         return {};
     }
 
-    const auto value = parseNumber(valueText);
+    const auto value = HostState::finiteNumber(valueText);
     if (! value)
         return "value \"" + valueText + "\" of " + id + " is not a number";
     const auto& range = parameter->getNormalisableRange();
@@ -231,7 +221,7 @@ ParsedRenderOptions parseRenderOptions(const juce::StringArray& arguments, juce:
             const auto& value = arguments[++i];
             if (argument == "--block")
             {
-                const auto size = parseNumber(value);
+                const auto size = HostState::finiteNumber(value);
                 if (! size || *size < 1.0f || *size > 65536.0f || *size != std::floor(*size))
                     return { std::nullopt, "block size must be a whole number from 1 to 65536" };
                 options.blockSize = static_cast<int>(*size);
