@@ -5,7 +5,7 @@
 #include "engine/dynamics/CompressorProcessor.h"
 #include "engine/loudness/LimiterProcessor.h"
 #include "engine/loudness/LUFSProcessor.h"
-#include "engine/plugin/Parameters.h"
+#include "plugin/Parameters.h"
 #include "tests/ParameterTreeHost.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/orvalis2_bench --benchmark_filter=Editor
 
 #include "LoopPlayer.h"
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "tests/test_example_audio.h"
 
 #include <benchmark/benchmark.h>

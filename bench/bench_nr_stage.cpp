@@ -2,7 +2,7 @@
 // per second of audio with the stage on and off, the worst single 64-sample
 // block, and the stage alone on the chunk that completes its analysis frame.
 
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
 
 #include <benchmark/benchmark.h>

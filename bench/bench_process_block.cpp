@@ -1,6 +1,6 @@
 // Whole-plug-in cost: processBlock over one second of 48 kHz stereo audio.
 
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,7 +18,7 @@
 //   first_ms is the first one in the process (run this benchmark alone with
 //   --benchmark_filter to get the cold figure).
 
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "neural/MatrixProduct.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "test_auto_eq_support.h"
 #include "test_example_audio.h"
 

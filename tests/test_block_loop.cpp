@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
-#include "engine/plugin/PluginProcessor.h"
-#include "engine/plugin/SpeechProbability.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/SpeechProbability.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "AllocationCounter.h"
 #include "engine/dynamics/CompressorProcessor.h"
-#include "engine/plugin/Parameters.h"
+#include "plugin/Parameters.h"
 #include "tests/ParameterTreeHost.h"
 
 namespace

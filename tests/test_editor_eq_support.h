@@ -5,7 +5,7 @@
 // can use them.
 
 #include "auto_eq/FilterBand.h"
-#include "engine/plugin/UIContext.h"
+#include "ui/editor/UIContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

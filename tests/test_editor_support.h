@@ -8,9 +8,9 @@
 
 #include "LoopPlayer.h"
 #include "ParameterTreeHost.h"
-#include "engine/plugin/PluginProcessor.h"
-#include "engine/plugin/SettingsFile.h"
-#include "engine/plugin/UIContext.h"
+#include "plugin/PluginProcessor.h"
+#include "ui/editor/SettingsFile.h"
+#include "ui/editor/UIContext.h"
 #include "test_example_audio.h"
 #include "test_ui_support.h"
 #include "ui/kit/PixelScale.h"

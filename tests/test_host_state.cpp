@@ -1,4 +1,4 @@
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "test_example_audio.h"
 
 #include <gtest/gtest.h>

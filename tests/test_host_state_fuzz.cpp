@@ -2,9 +2,9 @@
 // must end promptly, leave every parameter in its range, save no junk back
 // and leave the processor producing finite audio.
 
-#include "engine/plugin/HostState.h"
-#include "engine/plugin/PluginProcessor.h"
-#include "engine/plugin/StateXmlReader.h"
+#include "plugin/HostState.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/StateXmlReader.h"
 
 #include <gtest/gtest.h>
 

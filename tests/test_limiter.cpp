@@ -11,7 +11,7 @@
 #include "AllocationCounter.h"
 #include "engine/loudness/LimiterProcessor.h"
 #include "engine/loudness/LUFSProcessor.h"
-#include "engine/plugin/Parameters.h"
+#include "plugin/Parameters.h"
 #include "tests/ParameterTreeHost.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
-#include "engine/plugin/Parameters.h"
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
 #include "noise_reduction/FilterProcessor.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
 #include "noise_reduction/TCNWeightTexts.h"

@@ -3,7 +3,7 @@
 // through, without latency and without touching audio below full scale.
 
 #include "engine/loudness/PeakCeiling.h"
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "test_example_audio.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "ui/kit/QuarvelLookandFeel.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "RenderOptions.h"
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

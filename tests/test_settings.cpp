@@ -1,5 +1,5 @@
-#include "engine/plugin/PluginProcessor.h"
-#include "engine/plugin/SettingsFile.h"
+#include "plugin/PluginProcessor.h"
+#include "ui/editor/SettingsFile.h"
 #include "test_editor_support.h"
 
 #include <gtest/gtest.h>

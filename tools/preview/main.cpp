@@ -11,7 +11,7 @@
 // spectral correction's estimate after four seconds of the recording.
 
 #include "LoopPlayer.h"
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>

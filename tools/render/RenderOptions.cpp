@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include "engine/plugin/HostState.h"
+#include "plugin/HostState.h"
 
 #include <algorithm>
 #include <filesystem>

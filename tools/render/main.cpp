@@ -4,7 +4,7 @@
 #include "InputFile.h"
 #include "RenderOptions.h"
 #include "SignalMeasures.h"
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "ui/editor/UIContext.h"
 #include "ui/kit/RescaleImageButton.h"
 #include "ui/kit/TitleComponent.h"
 #include "ui/kit/ToggleDrawableButton.h"

@@ -1,7 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 
-#include "engine/plugin/PluginProcessor.h"
-#include "engine/plugin/SettingsFile.h"
+#include "plugin/PluginProcessor.h"
+#include "ui/editor/SettingsFile.h"
 #include "ui/kit/UIConstants.h"
 
 #include <BinaryData.h>

@@ -1,6 +1,6 @@
 #include "ui/editor/SettingsFooter.h"
 
-#include "engine/plugin/SettingsFile.h"
+#include "ui/editor/SettingsFile.h"
 
 SettingsFooter::SettingsFooter(UIContext& context)
     : uiContext(context),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "ui/editor/UIContext.h"
 #include "ui/kit/ComboBoxWithLabel.h"
 #include "ui/kit/FooterTooltipInfo.h"
 

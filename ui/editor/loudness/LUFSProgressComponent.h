@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "ui/editor/UIContext.h"
 #include "ui/editor/common/ChangeGesture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

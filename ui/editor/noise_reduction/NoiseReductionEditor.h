@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "ui/editor/UIContext.h"
 #include "ui/editor/noise_reduction/SpectrumVisualizer.h"
 #include "ui/kit/QuarvelKnob.h"
 

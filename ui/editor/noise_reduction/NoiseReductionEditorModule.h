@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "ui/editor/UIContext.h"
 #include "ui/editor/frame/ModuleEditor.h"
 
 // The Noise Reduction panel: the module frame, switched by "noise_reduction_enabled", around

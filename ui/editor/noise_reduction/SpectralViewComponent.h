@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "ui/editor/UIContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

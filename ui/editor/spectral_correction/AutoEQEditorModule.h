@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/UIContext.h"
+#include "ui/editor/UIContext.h"
 #include "ui/editor/frame/ModuleEditor.h"
 
 // The Spectral Correction panel: the module frame, switched by "eq_enabled",

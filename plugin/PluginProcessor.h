@@ -4,7 +4,7 @@
 #include "engine/dynamics/CompressorProcessor.h"
 #include "engine/loudness/LimiterProcessor.h"
 #include "engine/loudness/LUFSProcessor.h"
-#include "engine/plugin/UIContext.h"
+#include "ui/editor/UIContext.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
 #include "vad/VADProcessor.h"
 

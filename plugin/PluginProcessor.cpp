@@ -1,9 +1,9 @@
-#include "engine/plugin/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
-#include "engine/plugin/HostState.h"
-#include "engine/plugin/Parameters.h"
-#include "engine/plugin/SettingsFile.h"
-#include "engine/plugin/SpeechProbability.h"
+#include "plugin/HostState.h"
+#include "plugin/Parameters.h"
+#include "ui/editor/SettingsFile.h"
+#include "plugin/SpeechProbability.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/kit/QuarvelLookandFeel.h"
 

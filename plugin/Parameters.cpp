@@ -1,4 +1,4 @@
-#include "engine/plugin/Parameters.h"
+#include "plugin/Parameters.h"
 
 NonAutomatableParameter::NonAutomatableParameter(const juce::String& parameterID, const juce::String& parameterName,
                                                  juce::NormalisableRange<float> valueRange, float defaultValue,

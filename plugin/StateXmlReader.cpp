@@ -1,4 +1,4 @@
-#include "engine/plugin/StateXmlReader.h"
+#include "plugin/StateXmlReader.h"
 
 #include <algorithm>
 #include <cstdint>

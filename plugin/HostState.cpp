@@ -1,6 +1,6 @@
-#include "engine/plugin/HostState.h"
+#include "plugin/HostState.h"
 
-#include "engine/plugin/StateXmlReader.h"
+#include "plugin/StateXmlReader.h"
 
 #include <cmath>
 #include <cstring>

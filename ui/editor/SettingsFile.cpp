@@ -1,4 +1,4 @@
-#include "engine/plugin/SettingsFile.h"
+#include "ui/editor/SettingsFile.h"
 
 #include <filesystem>
 
