@@ -68,6 +68,14 @@ juce::String parameterIDs(juce::AudioProcessorValueTreeState& tree)
     return ids.joinIntoString(", ");
 }
 
+// A number too large for any type (1e309), or infinity itself.
+bool isInfinite(const juce::String& text)
+{
+    auto cursor = text.trim().getCharPointer();
+    const double value = juce::CharacterFunctions::readDoubleValue(cursor);
+    return cursor.isEmpty() && std::isinf(value);
+}
+
 juce::String checkSetting(const juce::String& argument, juce::AudioProcessorValueTreeState& tree,
                           RenderOptions::Setting& setting)
 {
@@ -91,9 +99,11 @@ juce::String checkSetting(const juce::String& argument, juce::AudioProcessorValu
     }
 
     const auto value = HostState::finiteNumber(valueText);
+    const auto& range = parameter->getNormalisableRange();
+    if (! value && isInfinite(valueText))
+        return "value " + valueText + " of " + id + " is out of range: " + rangeOf(*parameter) + " " + unitOf(id);
     if (! value)
         return "value \"" + valueText + "\" of " + id + " is not a number";
-    const auto& range = parameter->getNormalisableRange();
     if (*value < range.start || *value > range.end)
         return "value " + valueText + " of " + id + " is outside " + rangeOf(*parameter) + " " + unitOf(id);
     setting = { id, *value };
@@ -124,6 +134,8 @@ juce::String checkFiles(const RenderOptions& options)
     if (formats.findFormatForFileExtension(options.output.getFileExtension()) == nullptr)
         return "cannot write \"" + options.output.getFileName() + "\": the output's extension chooses its format, one of "
                + extensionsOf(formats).joinIntoString(", ");
+    if (options.output.isDirectory())
+        return "cannot write \"" + options.output.getFullPathName() + "\": it is a directory";
 
     std::error_code error;
     if (options.input == options.output
@@ -170,8 +182,9 @@ juce::String renderHelp(juce::AudioProcessorValueTreeState& tree)
          << "Files:\n"
          << "  in.wav          the input: mono or stereo, any sample rate\n"
          << "  out.wav         the output, never the input file itself: the input's rate,\n"
-         << "                  channels and bit depth (16 to 32 bits), in the format that\n"
-         << "                  its extension names\n"
+         << "                  channels and bit depth (16 to 32 bits, AIFF to 24), in the\n"
+         << "                  format that its extension names; it is replaced only by a\n"
+         << "                  complete render\n"
          << "  Formats read and written: " << formatList(formats) << "\n\n"
          << "Options:\n"
          << "  --set id=value  set a parameter before rendering (repeat for more)\n"

@@ -34,8 +34,8 @@ struct ParsedRenderOptions
 // Parses and checks the arguments (without the program name) against the
 // processor's parameters and the formats the renderer reads and writes:
 // unknown IDs, values outside a parameter's range, an output file name with
-// an extension no format writes and an output that is the input file are
-// refused with a message naming them. With --help nothing else is checked.
+// an extension no format writes, an output that is a directory and an output
+// that is the input file are refused with a message naming them. With --help nothing else is checked.
 ParsedRenderOptions parseRenderOptions(const juce::StringArray& arguments, juce::AudioProcessorValueTreeState& tree);
 
 // The formats the renderer reads, and writes by the output's extension.

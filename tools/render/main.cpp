@@ -2,16 +2,39 @@
 // and writes the result, aligned with the input (the latency is removed).
 
 #include "InputFile.h"
+#include "OutputFile.h"
 #include "RenderOptions.h"
 #include "SignalMeasures.h"
 #include "plugin/PluginProcessor.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
 namespace
 {
+volatile std::sig_atomic_t stopSignal = 0;
+
+void requestStop(int signal)
+{
+    stopSignal = signal;
+}
+
+// Ctrl-C, SIGTERM and a closed terminal stop the render between two blocks,
+// so that it removes its temporary file; a file size limit (ulimit -f) makes
+// the write that passes it fail instead of killing the process.
+void handleSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+        sigaction(signal, &action, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 class ProgressBar
 {
 public:
@@ -46,6 +69,40 @@ int fail(const juce::String& message)
     return 1;
 }
 
+void warn(const juce::String& message)
+{
+    std::cerr << "orvalis2-render: warning: " << message << std::endl;
+}
+
+// Exit status of a render stopped by a signal, as a shell reports a process
+// the signal killed.
+int stopped(const OutputFile& output)
+{
+    fail("stopped by signal " + juce::String(stopSignal) + " (" + juce::String(strsignal(stopSignal)).toLowerCase() + ")"
+         + output.destinationUnchanged());
+    return 128 + stopSignal;
+}
+
+// The output's bit depth: the input's, at least 16, rounded up to one the
+// format writes, or the most it writes, with a warning.
+int outputBitDepth(juce::AudioFormat& format, int inputBits)
+{
+    const int wanted = std::max(inputBits, 16);
+    const auto depths = format.getPossibleBitDepths();
+    int chosen = 0, most = 0;
+    for (const int depth : depths)
+    {
+        most = std::max(most, depth);
+        if (depth >= wanted && (chosen == 0 || depth < chosen))
+            chosen = depth;
+    }
+    if (chosen != 0)
+        return chosen;
+    warn(format.getFormatName() + "s take at most " + juce::String(most) + "-bit samples; the "
+         + juce::String(inputBits) + "-bit input is written as " + juce::String(most) + "-bit");
+    return most;
+}
+
 void applySettings(Orvalis2AudioProcessor& processor, const RenderOptions& options)
 {
     for (const auto& setting : options.settings)
@@ -59,7 +116,11 @@ void applySettings(Orvalis2AudioProcessor& processor, const RenderOptions& optio
 
 juce::String decibels(double value, const char* unit)
 {
-    return std::isfinite(value) ? juce::String(value, 1) + " " + unit : juce::String("silent");
+    if (std::isfinite(value))
+        return juce::String(value, 1) + " " + unit;
+    if (std::isnan(value))
+        return "nan";
+    return value < 0.0 ? "silent" : "inf";
 }
 
 juce::String decibels(std::optional<double> value, const char* unit)
@@ -74,12 +135,17 @@ juce::String levelRow(const juce::String& name, const SignalMeasures& measures)
            + decibels(measures.noiseFloorDecibels(), "dBFS") + "\n";
 }
 
+// The settings as the parameters took them, rounded to their steps.
 juce::String settingsText(const RenderOptions& options, juce::AudioProcessorValueTreeState& tree)
 {
     juce::StringArray settings;
     for (const auto& setting : options.settings)
-        settings.add(setting.id + " = "
-                     + describeValue(*tree.getParameter(setting.id), setting.value));
+    {
+        const auto& parameter = *tree.getParameter(setting.id);
+        const auto applied = describeValue(parameter, parameter.convertFrom0to1(parameter.getValue()));
+        const auto asked = describeValue(parameter, setting.value);
+        settings.add(setting.id + " = " + applied + (applied == asked ? "" : " (" + asked + " rounded to its step)"));
+    }
     return settings.isEmpty() ? juce::String("defaults") : settings.joinIntoString(", ");
 }
 
@@ -104,7 +170,7 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
     if (input.error.isNotEmpty())
         return fail(input.error);
     if (input.warning.isNotEmpty())
-        std::cerr << "orvalis2-render: warning: " << input.warning << std::endl;
+        warn(input.warning);
     auto& reader = input.reader;
 
     const int numChannels = static_cast<int>(reader->numChannels);
@@ -114,6 +180,22 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
     const juce::int64 length = input.length;
     const double sampleRate = reader->sampleRate;
 
+    // Everything about the output is settled before any audio is processed.
+    auto* outputFormat = formats.findFormatForFileExtension(options.output.getFileExtension());
+    const int bitsPerSample = outputBitDepth(*outputFormat, input.bitsPerSample);
+    OutputFile output(options.output);
+    if (output.error().isNotEmpty())
+        return fail(output.error());
+    auto stream = output.createStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer(outputFormat->createWriterFor(
+        stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return fail("cannot write a " + outputFormat->getFormatName() + " with " + juce::String(bitsPerSample)
+                    + " bits at " + juce::String(sampleRate) + " Hz" + output.destinationUnchanged());
+    stream.release();
+    if (output.error().isNotEmpty())
+        return fail(output.error());
+
     const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     if (! processor.setBusesLayout({ { layout }, { layout } }))
         return fail("the plug-in refused a " + layout.getDescription() + " layout");
@@ -122,19 +204,6 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
     processor.prepareToPlay(sampleRate, options.blockSize);
     applySettings(processor, options);
     const int latency = processor.getLatencySamples();
-
-    auto* outputFormat = formats.findFormatForFileExtension(options.output.getFileExtension());
-    options.output.deleteFile();
-    std::unique_ptr<juce::FileOutputStream> stream(options.output.createOutputStream());
-    if (stream == nullptr)
-        return fail("cannot write \"" + options.output.getFullPathName() + "\"");
-    const int bitsPerSample = std::clamp(static_cast<int>(reader->bitsPerSample), 16, 32);
-    std::unique_ptr<juce::AudioFormatWriter> writer(outputFormat->createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, {}, 0));
-    if (writer == nullptr)
-        return fail("cannot write a " + outputFormat->getFormatName() + " with " + juce::String(bitsPerSample)
-                    + " bits at " + juce::String(sampleRate) + " Hz");
-    stream.release();
 
     juce::AudioBuffer<float> block(numChannels, options.blockSize);
     juce::MidiBuffer midi;
@@ -150,6 +219,8 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
     juce::int64 toSkip = latency;
     for (juce::int64 position = 0; position < length + latency; position += options.blockSize)
     {
+        if (stopSignal != 0)
+            return stopped(output);
         const int n = static_cast<int>(std::min<juce::int64>(options.blockSize, length + latency - position));
         block.clear();
         const int fromFile = static_cast<int>(std::clamp<juce::int64>(length - position, 0, n));
@@ -166,11 +237,16 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
         if (n > skip)
         {
             outputMeasures.add(block, skip, n - skip);
-            writer->writeFromAudioSampleBuffer(block, skip, n - skip);
+            if (! writer->writeFromAudioSampleBuffer(block, skip, n - skip))
+                return fail(output.error());
         }
         progress.show(position + n);
     }
     writer.reset();
+    if (stopSignal != 0)
+        return stopped(output);
+    if (! output.commit())
+        return fail(output.error());
 
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     const double duration = static_cast<double>(length) / sampleRate;
@@ -181,7 +257,10 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
                   << "  output    " << options.output.getFullPathName() << "\n"
                   << "  format    " << sampleRate << " Hz, " << (numChannels == 1 ? "mono" : "stereo") << ", "
                   << juce::String(duration, 2) << " s, " << bitsPerSample << "-bit "
-                  << outputFormat->getFormatName() << "\n"
+                  << outputFormat->getFormatName()
+                  << (input.bitsPerSample != bitsPerSample ? " (from " + juce::String(input.bitsPerSample) + "-bit)"
+                                                            : juce::String())
+                  << "\n"
                   << "  blocks    " << options.blockSize << " samples; latency " << latency
                   << " samples removed\n"
                   << "  settings  " << settingsText(options, processor.getParameterTree()) << "\n\n"
@@ -198,6 +277,7 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
 
 int main(int argc, char** argv)
 {
+    handleSignals();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
@@ -212,7 +292,7 @@ int main(int argc, char** argv)
         std::cout << renderHelp(processor.getParameterTree());
         return 0;
     }
-    if (! parsed.options->input.existsAsFile())
+    if (! parsed.options->input.exists())
         return fail("no such file \"" + parsed.options->input.getFullPathName() + "\"");
     return render(*parsed.options, processor);
 }
