@@ -52,6 +52,9 @@ TEST(RenderOptions, RefusesWithAClearMessage)
         { { "in.wav", "out.wav", "--set", "noise_reduction=51" }, "outside 0 .. 50 dB" },
         { { "in.wav", "out.wav", "--set", "noise_reduction=loud" }, "not a number" },
         { { "in.wav", "out.wav", "--set", "noise_reduction=on" }, "not a number" },
+        { { "in.wav", "out.wav", "--set", "noise_reduction=nan" }, "not a number" },
+        { { "in.wav", "out.wav", "--set", "noise_reduction=1e309" }, "out of range: 0 .. 50 dB" },
+        { { "in.wav", "out.wav", "--set", "noise_reduction=-inf" }, "out of range: 0 .. 50 dB" },
         { { "in.wav", "out.wav", "--set", "bypass=0.5" }, "not a switch value (on/off, true/false, yes/no, 1/0)" },
         { { "in.wav", "out.wav", "--set", "noise_reduction" }, "expected --set id=value" },
         { { "in.wav", "out.wav", "--set" }, "needs a value" },
@@ -89,6 +92,13 @@ TEST(RenderOptions, WritesTheFormatsOfTheFrameworkAndNeverOverTheInput)
                                                 processor.getParameterTree());
     EXPECT_FALSE(throughLink.options);
     EXPECT_TRUE(throughLink.error.contains("is the input file")) << throughLink.error;
+
+    const auto directory = folder.getFile().getChildFile("folder.wav");
+    ASSERT_TRUE(directory.createDirectory());
+    const auto ontoDirectory = parseRenderOptions({ input.getFullPathName(), directory.getFullPathName() },
+                                                  processor.getParameterTree());
+    EXPECT_FALSE(ontoDirectory.options);
+    EXPECT_TRUE(ontoDirectory.error.contains("it is a directory")) << ontoDirectory.error;
     folder.getFile().deleteRecursively();
 }
 

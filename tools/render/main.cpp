@@ -30,8 +30,14 @@ void handleSignals()
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
     for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+    {
         sigaction(signal, &action, nullptr);
+        sigaddset(&stopSignals, signal);
+    }
+    sigprocmask(SIG_UNBLOCK, &stopSignals, nullptr); // a parent may have blocked them
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
