@@ -125,8 +125,8 @@ void writeRawWav(const juce::File& file, const RawWav& spec)
     ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getDataSize()));
 }
 
-// An AIFF-C file of 16-bit mono frames compressed as `compression`.
-void writeAifc(const juce::File& file, const char* compression)
+// An AIFF-C file of mono frames of `bits` bits compressed as `compression`.
+void writeAifc(const juce::File& file, const char* compression, int bits = 16)
 {
     juce::MemoryOutputStream out;
     const juce::uint8 rate48k[] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
@@ -139,7 +139,7 @@ void writeAifc(const juce::File& file, const char* compression)
     out.writeIntBigEndian(24);
     out.writeShortBigEndian(1);
     out.writeIntBigEndian(100);
-    out.writeShortBigEndian(16);
+    out.writeShortBigEndian(static_cast<short>(bits));
     out.write(rate48k, sizeof(rate48k));
     out.write(compression, 4);
     out.writeShort(0); // an empty name, padded
@@ -424,6 +424,8 @@ TEST_F(RenderProgram, MessagesNameTheReason)
     writeRawWav(file("rate1.wav"), { 1, 16, 2, 1, 1, false, 100 });
     writeRawWav(file("rate999.wav"), { 1, 16, 2, 1, 999 });
     writeAifc(file("ulaw.aifc"), "ulaw");
+    writeAifc(file("pcm12.aifc"), "NONE", 12);
+    writeRawWav(file("mono0.wav"), { 1, 16, 2, 0 });
     ASSERT_TRUE(file("folder-in.wav").createDirectory());
 
     const auto cannotRead = [this](const char* name) {
@@ -444,6 +446,8 @@ TEST_F(RenderProgram, MessagesNameTheReason)
         { "extensible A-law", quoted(file("ext-alaw.wav")), "its samples are A-law" },
         { "40-bit PCM", quoted(file("pcm40.wav")), "its samples are 40-bit PCM in 5-byte containers" },
         { "compressed AIFF-C", quoted(file("ulaw.aifc")), "its samples are compressed as \"ulaw\"" },
+        { "12-bit AIFF-C", quoted(file("pcm12.aifc")), "its samples are 12-bit" },
+        { "no channels", quoted(file("mono0.wav")), "its header gives it no channels" },
         { "input directory", quoted(file("folder-in.wav")), cannotRead("folder-in.wav") + "is a directory" },
         { "1 Hz", quoted(file("rate1.wav")), "its sample rate, 1 Hz, is under 1000 Hz" },
         { "999 Hz", quoted(file("rate999.wav")), "its sample rate, 999 Hz, is under 1000 Hz" },

@@ -132,6 +132,8 @@ int containerBytes(const WavFormat& format)
 juce::String wavProblem(const WavFormat& format)
 {
     const auto readable = "; it reads PCM samples of up to 32 bits and 32-bit float ones";
+    if (format.channels == 0)
+        return "its header gives it no channels";
     if (format.tag == 3 && format.bitsPerSample != 32)
         return "its samples are " + juce::String(format.bitsPerSample) + "-bit float" + readable;
     if (format.tag != 1 && format.tag != 3)

@@ -84,8 +84,8 @@ void warn(const juce::String& message)
 // the signal killed.
 int stopped(const OutputFile& output)
 {
-    fail("stopped by signal " + juce::String(stopSignal) + " (" + juce::String(strsignal(stopSignal)).toLowerCase() + ")"
-         + output.destinationUnchanged());
+    const auto name = juce::String(strsignal(stopSignal)).toLowerCase();
+    fail("stopped by signal " + juce::String(stopSignal) + " (" + name + ")" + output.destinationUnchanged());
     return 128 + stopSignal;
 }
 
