@@ -65,8 +65,9 @@ void writeTone(const juce::File& file, juce::AudioFormat& format, double seconds
     ASSERT_TRUE(writer->writeFromAudioSampleBuffer(samples, 0, frames));
 }
 
-// A WAV file written byte by byte: the tone as integers of `bits` bits in the
-// high bits of `containerBytes`-byte containers, under any format tag.
+// A WAV or AIFF file written byte by byte: the tone as integers of `bits`
+// bits in the high bits of `containerBytes`-byte containers, under any WAV
+// format tag.
 struct RawWav
 {
     int tag = 1;
@@ -81,6 +82,23 @@ struct RawWav
 juce::int64 toneInteger(int frame, int bits)
 {
     return static_cast<juce::int64>(std::lround(tone(frame) * static_cast<double>((1LL << (bits - 1)) - 1)));
+}
+
+juce::MemoryBlock toneBytes(const RawWav& spec, bool bigEndian)
+{
+    juce::MemoryOutputStream data;
+    const int shift = spec.containerBytes * 8 - spec.bits;
+    for (int i = 0; i < spec.frames; ++i)
+        for (int channel = 0; channel < spec.channels; ++channel)
+        {
+            const auto value = spec.bits >= 1 && spec.bits <= 32 && shift >= 0 ? toneInteger(i, spec.bits) << shift : 0;
+            for (int byte = 0; byte < spec.containerBytes; ++byte)
+            {
+                const int position = bigEndian ? spec.containerBytes - 1 - byte : byte;
+                data.writeByte(static_cast<char>((value >> (8 * position)) & 0xff));
+            }
+        }
+    return data.getMemoryBlock();
 }
 
 void writeRawWav(const juce::File& file, const RawWav& spec)
@@ -103,51 +121,45 @@ void writeRawWav(const juce::File& file, const RawWav& spec)
         format.write(guidTail, sizeof(guidTail));
     }
 
-    juce::MemoryOutputStream data;
-    const int shift = spec.containerBytes * 8 - spec.bits;
-    for (int i = 0; i < spec.frames; ++i)
-        for (int channel = 0; channel < spec.channels; ++channel)
-        {
-            const auto value = spec.bits >= 1 && spec.bits <= 32 && shift >= 0 ? toneInteger(i, spec.bits) << shift : 0;
-            for (int byte = 0; byte < spec.containerBytes; ++byte)
-                data.writeByte(static_cast<char>((value >> (8 * byte)) & 0xff));
-        }
-
+    const auto data = toneBytes(spec, false);
     juce::MemoryOutputStream bytes;
     bytes.write("RIFF", 4);
-    bytes.writeInt(static_cast<int>(4 + 8 + format.getDataSize() + 8 + data.getDataSize()));
+    bytes.writeInt(static_cast<int>(4 + 8 + format.getDataSize() + 8 + data.getSize()));
     bytes.write("WAVEfmt ", 8);
     bytes.writeInt(static_cast<int>(format.getDataSize()));
     bytes << format.getMemoryBlock();
     bytes.write("data", 4);
-    bytes.writeInt(static_cast<int>(data.getDataSize()));
-    bytes << data.getMemoryBlock();
+    bytes.writeInt(static_cast<int>(data.getSize()));
+    bytes << data;
     ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getDataSize()));
 }
 
-// An AIFF-C file of mono frames of `bits` bits compressed as `compression`.
-void writeAifc(const juce::File& file, const char* compression, int bits = 16)
+// An AIFF-C file of the tone at 48 kHz, its samples marked as compressed
+// with `compression` (big-endian PCM when "NONE"); the WAV format tag of the
+// spec is not used.
+void writeAifc(const juce::File& file, const char* compression, const RawWav& spec)
 {
+    const auto data = toneBytes(spec, true);
     juce::MemoryOutputStream out;
     const juce::uint8 rate48k[] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
     out.write("FORM", 4);
-    out.writeIntBigEndian(4 + 12 + 32 + 16 + 200);
+    out.writeIntBigEndian(static_cast<int>(4 + 12 + 32 + 16 + data.getSize()));
     out.write("AIFCFVER", 8);
     out.writeIntBigEndian(4);
     out.writeIntBigEndian(static_cast<int>(0xa2805140));
     out.write("COMM", 4);
     out.writeIntBigEndian(24);
-    out.writeShortBigEndian(1);
-    out.writeIntBigEndian(100);
-    out.writeShortBigEndian(static_cast<short>(bits));
+    out.writeShortBigEndian(static_cast<short>(spec.channels));
+    out.writeIntBigEndian(spec.frames);
+    out.writeShortBigEndian(static_cast<short>(spec.bits));
     out.write(rate48k, sizeof(rate48k));
     out.write(compression, 4);
     out.writeShort(0); // an empty name, padded
     out.write("SSND", 4);
-    out.writeIntBigEndian(8 + 200);
+    out.writeIntBigEndian(static_cast<int>(8 + data.getSize()));
     out.writeIntBigEndian(0);
     out.writeIntBigEndian(0);
-    out.writeRepeatedByte(0x55, 200);
+    out << data;
     ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
 }
 
@@ -368,28 +380,34 @@ TEST_F(RenderProgram, AnOutputFormatOfFewerBitsConvertsAndSaysSo)
 }
 
 // PCM samples narrower than their containers (12 bits in 2 bytes, 20 in 3,
-// 24 in 4, with or without the extensible format) are read as they are: the
-// bypassed output is the input's tone, never silence.
+// 24 in 4, in WAV with or without the extensible format, and in AIFF-C) are
+// read as they are: the bypassed output is the input's tone, never silence.
 TEST_F(RenderProgram, ReadsSamplesNarrowerThanTheirContainers)
 {
     const struct
     {
         RawWav spec;
+        bool aiff;
         unsigned int outputBits;
         const char* format;
     } cases[] = {
-        { { 1, 12, 2 }, 16, "16-bit WAV file (from 12-bit)" },
-        { { 1, 20, 3, 2 }, 24, "24-bit WAV file (from 20-bit)" },
-        { { 1, 24, 4 }, 24, "24-bit WAV file" },
-        { { 1, 20, 3, 1, rate, true }, 24, "24-bit WAV file (from 20-bit)" },
-        { { 1, 12, 2, 2, rate, true }, 16, "16-bit WAV file (from 12-bit)" },
+        { { 1, 12, 2 }, false, 16, "16-bit WAV file (from 12-bit)" },
+        { { 1, 20, 3, 2 }, false, 24, "24-bit WAV file (from 20-bit)" },
+        { { 1, 24, 4 }, false, 24, "24-bit WAV file" },
+        { { 1, 20, 3, 1, rate, true }, false, 24, "24-bit WAV file (from 20-bit)" },
+        { { 1, 12, 2, 2, rate, true }, false, 16, "16-bit WAV file (from 12-bit)" },
+        { { 1, 12, 2, 2 }, true, 16, "16-bit WAV file (from 12-bit)" },
+        { { 1, 20, 3 }, true, 24, "24-bit WAV file (from 20-bit)" },
     };
-    const auto narrow = folder.getChildFile("narrow.wav");
+    const auto narrow = folder.getChildFile("narrow");
     for (const auto& c : cases)
     {
         const auto what = juce::String(c.spec.bits) + " bits in " + juce::String(c.spec.containerBytes) + " bytes"
-                          + (c.spec.extensible ? ", extensible" : "");
-        writeRawWav(narrow, c.spec);
+                          + (c.spec.extensible ? ", extensible" : "") + (c.aiff ? ", AIFF-C" : "");
+        if (c.aiff)
+            writeAifc(narrow, "NONE", c.spec);
+        else
+            writeRawWav(narrow, c.spec);
         const auto run = render(quoted(narrow) + " " + quoted(output) + " --set bypass=on");
         ASSERT_EQ(run.status, 0) << what << ": " << run.output;
         EXPECT_TRUE(run.output.contains(c.format)) << what << ": " << run.output;
@@ -423,8 +441,8 @@ TEST_F(RenderProgram, MessagesNameTheReason)
     writeRawWav(file("pcm40.wav"), { 1, 40, 5 });
     writeRawWav(file("rate1.wav"), { 1, 16, 2, 1, 1, false, 100 });
     writeRawWav(file("rate999.wav"), { 1, 16, 2, 1, 999 });
-    writeAifc(file("ulaw.aifc"), "ulaw");
-    writeAifc(file("pcm12.aifc"), "NONE", 12);
+    writeAifc(file("ulaw.aifc"), "ulaw", { 1, 8, 1 });
+    writeAifc(file("pcm40.aifc"), "NONE", { 1, 40, 5 });
     writeRawWav(file("mono0.wav"), { 1, 16, 2, 0 });
     ASSERT_TRUE(file("folder-in.wav").createDirectory());
 
@@ -446,7 +464,7 @@ TEST_F(RenderProgram, MessagesNameTheReason)
         { "extensible A-law", quoted(file("ext-alaw.wav")), "its samples are A-law" },
         { "40-bit PCM", quoted(file("pcm40.wav")), "its samples are 40-bit PCM in 5-byte containers" },
         { "compressed AIFF-C", quoted(file("ulaw.aifc")), "its samples are compressed as \"ulaw\"" },
-        { "12-bit AIFF-C", quoted(file("pcm12.aifc")), "its samples are 12-bit" },
+        { "40-bit AIFF-C", quoted(file("pcm40.aifc")), "its samples are 40-bit" },
         { "no channels", quoted(file("mono0.wav")), "its header gives it no channels" },
         { "input directory", quoted(file("folder-in.wav")), cannotRead("folder-in.wav") + "is a directory" },
         { "1 Hz", quoted(file("rate1.wav")), "its sample rate, 1 Hz, is under 1000 Hz" },

@@ -144,18 +144,19 @@ juce::String wavProblem(const WavFormat& format)
     return {};
 }
 
-// A file stream that shows the WAV format chunk's bit depth as the size of
-// the samples' containers, so that the framework's reader, which takes the
-// bit depth for the container size, steps through the frames as they lie.
-// The samples are stored in the containers' high bits, so they read right.
+// A file stream that shows a header's bit depth as the size of the samples'
+// containers, so that the framework's reader, which takes the bit depth for
+// the container size, steps through the frames as they lie. WAV and AIFF
+// store the samples in the containers' high bits, so they read right.
 class ContainerDepthStream : public juce::FileInputStream
 {
 public:
-    ContainerDepthStream(const juce::File& source, juce::int64 fieldPosition, int containerBits)
-        : juce::FileInputStream(source),
-          field(fieldPosition),
-          bits { static_cast<char>(containerBits & 0xff), static_cast<char>(containerBits >> 8) }
+    ContainerDepthStream(const juce::File& source, juce::int64 fieldPosition, int containerBits, bool bigEndian)
+        : juce::FileInputStream(source), field(fieldPosition)
     {
+        const auto high = static_cast<char>(containerBits >> 8), low = static_cast<char>(containerBits & 0xff);
+        bits[0] = bigEndian ? high : low;
+        bits[1] = bigEndian ? low : high;
     }
 
     int read(void* destination, int maxBytes) override
@@ -170,7 +171,7 @@ public:
 
 private:
     juce::int64 field;
-    char bits[2];
+    char bits[2] = {};
 };
 
 // A reader of the WAV file's samples at their container size, where it is
@@ -181,18 +182,26 @@ std::unique_ptr<juce::AudioFormatReader> containerReader(const juce::File& file,
     if (format.tag != 1 || containerBits == format.bitsPerSample)
         return nullptr;
     return std::unique_ptr<juce::AudioFormatReader>(juce::WavAudioFormat().createReaderFor(
-        new ContainerDepthStream(file, format.bitsField, containerBits), true));
+        new ContainerDepthStream(file, format.bitsField, containerBits, false), true));
 }
 
-// The compression type of an AIFF-C file's common chunk, such as "ulaw",
-// when it is none that the framework reads.
-std::optional<juce::String> aiffCompression(juce::InputStream& stream)
+// The fields of an AIFF or AIFF-C file's common chunk that say how the
+// samples are laid out, and where the bit depth field sits in the file.
+struct AiffCommon
+{
+    int bitsPerSample = 0;
+    juce::int64 bitsField = 0;
+    juce::String compression = "NONE";
+};
+
+std::optional<AiffCommon> findAiffCommon(juce::InputStream& stream)
 {
     stream.setPosition(0);
     if (! readTag(stream, "FORM"))
         return std::nullopt;
     stream.skipNextBytes(4);
-    if (! readTag(stream, "AIFC"))
+    const bool compressible = readTag(stream, "AIFC");
+    if (! compressible && (! stream.setPosition(8) || ! readTag(stream, "AIFF")))
         return std::nullopt;
     while (! stream.isExhausted())
     {
@@ -200,19 +209,35 @@ std::optional<juce::String> aiffCompression(juce::InputStream& stream)
         stream.read(tag, 4);
         const auto size = static_cast<juce::uint32>(stream.readIntBigEndian());
         const auto start = stream.getPosition();
-        if (std::memcmp(tag, "COMM", 4) == 0 && size >= 22)
+        if (std::memcmp(tag, "COMM", 4) == 0 && size >= 18)
         {
-            char type[4];
-            stream.skipNextBytes(18); // channels, frames, bit depth, sample rate
-            stream.read(type, 4);
-            const juce::String compression(type, 4);
-            if (juce::StringArray { "NONE", "twos", "sowt", "fl32", "FL32" }.contains(compression))
-                return std::nullopt;
-            return compression;
+            AiffCommon common;
+            stream.skipNextBytes(6); // channels, frames
+            common.bitsField = stream.getPosition();
+            common.bitsPerSample = static_cast<juce::uint16>(stream.readShortBigEndian());
+            if (compressible && size >= 22)
+            {
+                char type[4];
+                stream.skipNextBytes(10); // the sample rate
+                stream.read(type, 4);
+                common.compression = juce::String(type, 4);
+            }
+            return common;
         }
         stream.setPosition(start + size + (size & 1u));
     }
     return std::nullopt;
+}
+
+// A reader of the AIFF file's samples at their container size, the fewest
+// whole bytes that hold the bit depth, where that is not the bit depth.
+std::unique_ptr<juce::AudioFormatReader> containerReader(const juce::File& file, const AiffCommon& common)
+{
+    const int containerBits = (common.bitsPerSample + 7) / 8 * 8;
+    if (containerBits == common.bitsPerSample || containerBits > 32)
+        return nullptr;
+    return std::unique_ptr<juce::AudioFormatReader>(juce::AiffAudioFormat().createReaderFor(
+        new ContainerDepthStream(file, common.bitsField, containerBits, true), true));
 }
 
 juce::String seconds(juce::int64 frames, double sampleRate)
@@ -221,10 +246,11 @@ juce::String seconds(juce::int64 frames, double sampleRate)
 }
 
 // Why the file cannot be read when no format reads it.
-juce::String unreadable(juce::FileInputStream& stream, juce::AudioFormatManager& formats)
+juce::String unreadable(const std::optional<AiffCommon>& aiff, juce::AudioFormatManager& formats)
 {
-    if (const auto compression = aiffCompression(stream))
-        return "its samples are compressed as \"" + *compression + "\"; it reads uncompressed AIFF-C";
+    const juce::StringArray readable { "NONE", "twos", "sowt", "fl32", "FL32" };
+    if (aiff && ! readable.contains(aiff->compression))
+        return "its samples are compressed as \"" + aiff->compression + "\"; it reads uncompressed AIFF-C";
     return "not an audio file of a format the renderer reads ("
            + formats.getWildcardForAllFormats().replace("*", "").replace(";", ", ") + ")";
 }
@@ -253,6 +279,7 @@ InputFile openInputFile(const juce::File& file, juce::AudioFormatManager& format
     }
 
     const auto wav = findWavChunks(stream);
+    const auto aiff = wav ? std::nullopt : findAiffCommon(stream);
     if (wav && wav->format)
     {
         if (const auto problem = wavProblem(*wav->format); problem.isNotEmpty())
@@ -262,16 +289,20 @@ InputFile openInputFile(const juce::File& file, juce::AudioFormatManager& format
         }
         input.reader = containerReader(file, *wav->format);
     }
+    else if (aiff)
+    {
+        input.reader = containerReader(file, *aiff);
+    }
     if (input.reader == nullptr) // by the contents, whatever the file's name
         input.reader.reset(formats.createReaderFor(file.createInputStream()));
     if (input.reader == nullptr)
     {
-        input.error = cannotRead + unreadable(stream, formats);
+        input.error = cannotRead + unreadable(aiff, formats);
         return input;
     }
     auto& reader = *input.reader;
-    input.bitsPerSample = std::min(wav && wav->format ? wav->format->validBits : 32,
-                                   static_cast<int>(reader.bitsPerSample));
+    const int sampleBits = wav && wav->format ? wav->format->validBits : aiff ? aiff->bitsPerSample : 32;
+    input.bitsPerSample = std::min(sampleBits, static_cast<int>(reader.bitsPerSample));
     if (! isReadableDepth(reader.bitsPerSample))
     {
         input.error = cannotRead + "its samples are " + juce::String(reader.bitsPerSample)

@@ -7,10 +7,11 @@
 // cannot know the size and writes 0xFFFFFFFF; a copy may be cut short); the
 // input then ends where the file's data ends, with a warning.
 //
-// PCM WAV samples of any depth up to 32 bits in whole-byte containers are
-// read (12 bits in 2 bytes, 20 in 3, 24 in 4); encodings it cannot read
-// (A-law, ADPCM, 64-bit float, compressed AIFF, ...), other depths, sample
-// rates under 1 kHz and files that cannot be opened are errors that say why.
+// PCM samples of any depth up to 32 bits in whole-byte containers are read
+// (12 bits in 2 bytes, 20 in 3; in WAV files also 24 in 4); encodings it
+// cannot read (A-law, ADPCM, 64-bit float, compressed AIFF-C, ...), other
+// depths, sample rates under 1 kHz and files that cannot be opened are errors
+// that say why.
 struct InputFile
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
