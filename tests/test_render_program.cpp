@@ -194,7 +194,7 @@ protected:
         folder.deleteRecursively();
     }
 
-    // A rendered file standing where the next render writes, and its bytes.
+    // A file standing where the next render writes, and its bytes.
     juce::MemoryBlock placeOldOutput(const juce::File& file)
     {
         writeTone(file, wav, 0.25);

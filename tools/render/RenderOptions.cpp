@@ -132,8 +132,8 @@ juce::String checkFiles(const RenderOptions& options)
     juce::AudioFormatManager formats;
     registerRenderFormats(formats);
     if (formats.findFormatForFileExtension(options.output.getFileExtension()) == nullptr)
-        return "cannot write \"" + options.output.getFileName() + "\": the output's extension chooses its format, one of "
-               + extensionsOf(formats).joinIntoString(", ");
+        return "cannot write \"" + options.output.getFileName()
+               + "\": the output's extension chooses its format, one of " + extensionsOf(formats).joinIntoString(", ");
     if (options.output.isDirectory())
         return "cannot write \"" + options.output.getFullPathName() + "\": it is a directory";
 
