@@ -6,13 +6,26 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 class OutputFile::Stream : public juce::OutputStream
 {
 public:
-    explicit Stream(OutputFile& fileToUse) : file(fileToUse) {}
+    explicit Stream(OutputFile& fileToUse) : file(fileToUse)
+    {
+        buffer.reserve(bufferSize);
+    }
 
-    void flush() override {}
+    // What is still buffered goes to the file; a failure is the file's error.
+    ~Stream() override
+    {
+        flushBuffer();
+    }
+
+    void flush() override
+    {
+        flushBuffer();
+    }
 
     juce::int64 getPosition() override
     {
@@ -21,6 +34,8 @@ public:
 
     bool setPosition(juce::int64 newPosition) override
     {
+        if (! flushBuffer())
+            return false;
         if (::lseek(file.descriptor, static_cast<off_t>(newPosition), SEEK_SET) < 0)
         {
             file.fail(systemReason(errno));
@@ -30,11 +45,33 @@ public:
         return true;
     }
 
-    // Repeats short writes until the system takes every byte or gives a
-    // reason (a full disk reports itself only on the write after a short one).
     bool write(const void* data, size_t numBytes) override
     {
         const auto* bytes = static_cast<const char*>(data);
+        if (buffer.size() + numBytes > bufferSize && ! flushBuffer())
+            return false;
+        if (numBytes >= bufferSize && ! writeAll(bytes, numBytes))
+            return false;
+        if (numBytes < bufferSize)
+            buffer.insert(buffer.end(), bytes, bytes + numBytes);
+        position += static_cast<juce::int64>(numBytes);
+        return true;
+    }
+
+private:
+    static constexpr size_t bufferSize = 1 << 16;
+
+    bool flushBuffer()
+    {
+        const bool written = writeAll(buffer.data(), buffer.size());
+        buffer.clear();
+        return written;
+    }
+
+    // Repeats short writes until the system takes every byte or gives a
+    // reason (a full disk reports itself only on the write after a short one).
+    bool writeAll(const char* bytes, size_t numBytes)
+    {
         while (numBytes > 0)
         {
             const auto written = ::write(file.descriptor, bytes, numBytes);
@@ -47,13 +84,12 @@ public:
             }
             bytes += written;
             numBytes -= static_cast<size_t>(written);
-            position += written;
         }
         return true;
     }
 
-private:
     OutputFile& file;
+    std::vector<char> buffer;
     juce::int64 position = 0;
 };
 

@@ -22,8 +22,9 @@ public:
     // unchanged.
     juce::String error() const;
 
-    // An unbuffered stream on the temporary file, for a writer to own. Every
-    // write goes to the system whole or fails; the first failure is kept.
+    // A buffered stream on the temporary file, for a writer to own; it must
+    // go before this object. Every write reaches the system whole or fails,
+    // and the first failure is kept as error().
     std::unique_ptr<juce::OutputStream> createStream();
 
     // Flushes the temporary file to the disk, gives it the permissions a new
