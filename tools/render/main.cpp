@@ -62,6 +62,15 @@ public:
         std::fflush(stderr);
     }
 
+    // Ends a bar that stops short of 100 %, so that a message starts on a
+    // line of its own.
+    void stop()
+    {
+        if (lastPercent >= 0 && lastPercent < 100)
+            std::fprintf(stderr, "\n");
+        lastPercent = 100;
+    }
+
 private:
     static constexpr int width = 40;
     juce::int64 total;
@@ -226,7 +235,10 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
     for (juce::int64 position = 0; position < length + latency; position += options.blockSize)
     {
         if (stopSignal != 0)
+        {
+            progress.stop();
             return stopped(output);
+        }
         const int n = static_cast<int>(std::min<juce::int64>(options.blockSize, length + latency - position));
         block.clear();
         const int fromFile = static_cast<int>(std::clamp<juce::int64>(length - position, 0, n));
@@ -244,7 +256,10 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
         {
             outputMeasures.add(block, skip, n - skip);
             if (! writer->writeFromAudioSampleBuffer(block, skip, n - skip))
+            {
+                progress.stop();
                 return fail(output.error());
+            }
         }
         progress.show(position + n);
     }
