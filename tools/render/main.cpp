@@ -205,11 +205,10 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
     std::unique_ptr<juce::AudioFormatWriter> writer(outputFormat->createWriterFor(
         stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, {}, 0));
     if (writer == nullptr)
-        return fail("cannot write a " + outputFormat->getFormatName() + " with " + juce::String(bitsPerSample)
-                    + " bits at " + juce::String(sampleRate) + " Hz" + output.destinationUnchanged());
+        return fail("cannot write " + juce::String(numChannels) + "-channel " + juce::String(bitsPerSample) + "-bit "
+                    + outputFormat->getFormatName() + "s at " + juce::String(sampleRate) + " Hz"
+                    + output.destinationUnchanged());
     stream.release();
-    if (output.error().isNotEmpty())
-        return fail(output.error());
 
     const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     if (! processor.setBusesLayout({ { layout }, { layout } }))
