@@ -282,6 +282,26 @@ TEST_F(PlotTest, LevelsThatAreNotFiniteLeaveAGapInTheTrail)
     snapshot(plot);
 }
 
+// The dots are placed in pixels of the plot's size: a re-layout (a new
+// interface scale) drops them, and the next tick places the newest one for
+// the new size.
+TEST_F(PlotTest, ANewSizeDropsTheTrailAndTheNextDotFitsIt)
+{
+    setStatic(-40.0f, 4.0f, 10.0f);
+    setLevels(-20.0f, -10.0f);
+    for (int tick = 0; tick < 3; ++tick)
+        plot.update();
+    ASSERT_EQ(plot.getTrailDot(2), Point<float>(169, 23));
+
+    plot.setSize(180, 150);
+    for (int age = 0; age < Plot::trailLength; ++age)
+        EXPECT_FALSE(plot.getTrailDot(age).has_value()) << "age " << age;
+    plot.update();
+    const Plot::LevelMapping smaller { 180, 150, -80.0f };
+    EXPECT_EQ(plot.getTrailDot(0), Point<float>(smaller.x(-20.0f), smaller.y(-10.0f)));
+    EXPECT_FALSE(plot.getTrailDot(1).has_value());
+}
+
 TEST_F(PlotTest, TrailDotsShrinkAndFadeWithAge)
 {
     struct Age

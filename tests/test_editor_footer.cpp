@@ -112,3 +112,31 @@ TEST_F(Footer, StoredValuesNamingNoItemLeaveTheScaleAlone)
         EXPECT_EQ(SettingsFile::userSettings(ui().userSettings)->getValue(SettingsFile::uiScalingKey), c.storedAfter);
     }
 }
+
+// A settings file that cannot be read, or did not parse, is taken as no file:
+// the box shows "100%" and the scale becomes 1.0, never an empty box.
+TEST_F(Footer, AnUnreadableSettingsFileShowsTheDefaultScale)
+{
+    const struct
+    {
+        const char* what;
+        juce::String contents;
+    } cases[] = {
+        { "not XML", "ui_scaling=3" },
+        { "a comment", "<!-- 3 --><PROPERTIES><VALUE name=\"ui_scaling\" val=\"3\"/></PROPERTIES>" },
+        { "too large", juce::String::repeatedString(" ", 70000) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        desktop().setGlobalScaleFactor(1.5f);
+        contexts.reset();
+        chrometest::settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE(chrometest::settingsFile().replaceWithText(c.contents));
+        contexts = std::make_unique<chrometest::Contexts>();
+        SettingsFooter footer(ui());
+        EXPECT_TRUE(editortest::pumpUntil([&] { return desktop().getGlobalScaleFactor() == 1.0f; }));
+        EXPECT_EQ(footer.scaleBox.getText(), "100%");
+    }
+    chrometest::settingsFile().deleteFile();
+}

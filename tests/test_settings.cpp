@@ -76,7 +76,7 @@ TEST(Settings, FirstRunWritesTheDefaultAndAStoredChoiceComesBack)
 
 // The settings file is outside input: whatever is on disk, reading it ends,
 // and only a file of the written shape is handed to the framework's reader.
-TEST(Settings, AFileOfAnotherShapeGivesNoChoiceAndIsNotRead)
+TEST(Settings, AFileOfAnotherShapeCountsAsMissingAndIsNotRead)
 {
     const auto property = [](const juce::String& value) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"ui_scaling\" val=\""
@@ -95,13 +95,13 @@ TEST(Settings, AFileOfAnotherShapeGivesNoChoiceAndIsNotRead)
         { "no file", {}, 2, true },
         { "a stored choice", property("3"), 3, true },
         { "no key", "<PROPERTIES/>", 2, true },
-        { "not XML", "ui_scaling=3", 0, true },
+        { "not XML", "ui_scaling=3", 2, true },
         { "a long number", property("12345678901234567890"), 0, true },
-        { "deeply nested", nested(200000), 0, false },
-        { "entities", "<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;\">]>" + property("&a;"), 0, false },
-        { "comment", "<!-- 3 -->" + property("3"), 0, false },
-        { "too large", property("3") + juce::String::repeatedString(" ", 70000), 0, false },
-        { "a folder", "/", 0, false },
+        { "deeply nested", nested(200000), 2, false },
+        { "entities", "<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;\">]>" + property("&a;"), 2, false },
+        { "comment", "<!-- 3 -->" + property("3"), 2, false },
+        { "too large", property("3") + juce::String::repeatedString(" ", 70000), 2, false },
+        { "a folder", "/", 2, false },
     };
     for (const auto& c : cases)
     {
@@ -132,7 +132,7 @@ TEST(Settings, AChoiceMadeOverAnUnreadableFileReplacesIt)
     {
         juce::ApplicationProperties properties;
         properties.setStorageParameters(SettingsFile::makeOptions());
-        ASSERT_EQ(SettingsFile::storedUiScaling(properties), 0);
+        ASSERT_EQ(SettingsFile::storedUiScaling(properties), 2);
         SettingsFile::userSettings(properties)->setValue(SettingsFile::uiScalingKey, 3);
         EXPECT_EQ(SettingsFile::storedUiScaling(properties), 3);
     }

@@ -108,6 +108,12 @@ juce::Rectangle<int> DisplayInput::windowBounds(unsigned long window)
     return { attributes.x, attributes.y, attributes.width, attributes.height };
 }
 
+void DisplayInput::moveWindow(unsigned long window, juce::Point<int> topLeft)
+{
+    const ScopedErrorTrap trap;
+    XMoveWindow(display(), window, topLeft.x, topLeft.y);
+}
+
 juce::Colour DisplayInput::pixelAt(juce::Point<int> position)
 {
     const ScopedErrorTrap trap;

@@ -25,6 +25,8 @@ void click(juce::Point<int> screenPosition);
 std::vector<unsigned long> shownTopLevelWindows();
 
 juce::Rectangle<int> windowBounds(unsigned long window);
+// Moves a window directly on the screen, as a window manager does.
+void moveWindow(unsigned long window, juce::Point<int> topLeft);
 
 // The colour the screen shows at the position.
 juce::Colour pixelAt(juce::Point<int> screenPosition);

@@ -6,6 +6,21 @@
 
 #include <BinaryData.h>
 
+namespace
+{
+// The editors open in this process; used on the message thread only.
+juce::Array<Orvalis2AudioProcessorEditor*>& openEditors()
+{
+    static juce::Array<Orvalis2AudioProcessorEditor*> editors;
+    return editors;
+}
+
+bool isLoadedAs(juce::AudioProcessor::WrapperType type)
+{
+    return juce::PluginHostType::getPluginLoadedAs() == type;
+}
+} // namespace
+
 Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcessor& processorToUse)
     : juce::AudioProcessorEditor(processorToUse),
       pluginProcessor(processorToUse),
@@ -24,8 +39,8 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
         addAndMakeVisible(child);
     overlay.setVisible(false);
 
-    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2)
-        footer.applyScaleFactor = [this](float factor) { applyChosenScaleToThisEditor(factor); };
+    openEditors().add(this);
+    footer.applyScaleFactor = [](float factor) { applyChosenScale(factor); };
 
     startTimer(timerPeriodMs);
     header.aboutCallback = [this] { toggleAboutWindow(); };
@@ -40,6 +55,7 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
 // still pending) before the panels.
 Orvalis2AudioProcessorEditor::~Orvalis2AudioProcessorEditor()
 {
+    openEditors().removeFirstMatchingValue(this);
     releaseMouseDrags();
     delete aboutWindow.getComponent();
 }
@@ -80,18 +96,72 @@ void Orvalis2AudioProcessorEditor::setScaleFactor(float newScale)
     juce::AudioProcessorEditor::setScaleFactor(hostScale * chosenScale);
 }
 
-// The framework's LV2 wrapper sizes the host's window from the editor's own
-// size and ignores the desktop-wide scale, so there a chosen scale enlarged
-// the editor inside a window left at its old size, cutting off its right and
-// bottom, the scale choice included. There the choice scales this editor
-// instead, on top of the host's own scale, and the wrapper is told of the new
-// size through a resize, which is what it listens for.
+// Every open editor takes a chosen scale at once. The desktop-wide scale
+// leaves each window at its old size in pixels, its editor cut off or
+// stretched to fill it, so every editor asks for its size again and the
+// window around it is sized anew for the scale. The framework's LV2 wrapper
+// sizes the host's window from the editor's own size and ignores the
+// desktop-wide scale: there the choice scales each editor itself instead.
+void Orvalis2AudioProcessorEditor::applyChosenScale(float factor)
+{
+    const bool editorsScaleThemselves = isLoadedAs(juce::AudioProcessor::wrapperType_LV2);
+    if (! editorsScaleThemselves)
+        juce::Desktop::getInstance().setGlobalScaleFactor(factor);
+    for (auto* editor : openEditors())
+    {
+        if (editorsScaleThemselves)
+            editor->applyChosenScaleToThisEditor(factor);
+        else
+            editor->fitWindowToScale();
+    }
+}
+
+// On top of the host's own scale.
 void Orvalis2AudioProcessorEditor::applyChosenScaleToThisEditor(float factor)
 {
     chosenScale = factor;
     juce::AudioProcessorEditor::setScaleFactor(hostScale * chosenScale);
+    askForSizeAgain();
+}
+
+void Orvalis2AudioProcessorEditor::fitWindowToScale()
+{
+    askForSizeAgain();
+    if (isLoadedAs(juce::AudioProcessor::wrapperType_Standalone))
+        keepWindowOnItsScreen();
+}
+
+// The wrappers size the window around the editor when the editor's size
+// changes, so it changes twice, ending at the fixed size.
+void Orvalis2AudioProcessorEditor::askForSizeAgain()
+{
     setSize(defaultWidth - 1, defaultHeight);
     setSize(defaultWidth, defaultHeight);
+}
+
+// A window that grew with the scale (or was placed for a smaller scale) is
+// moved back within the screen that shows most of it, its frame included;
+// it is never moved off the screen's top or left.
+void Orvalis2AudioProcessorEditor::keepWindowOnItsScreen()
+{
+    auto* window = getTopLevelComponent();
+    if (window == this || ! window->isOnDesktop())
+        return;
+    auto outer = window->getBounds();
+    if (auto* peer = window->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            outer = frame->addedTo(outer);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer);
+    if (display == nullptr)
+        return;
+    const auto area = display->userArea;
+    const auto within = [](int start, int length, int areaStart, int areaEnd) {
+        return juce::jmax(areaStart, juce::jmin(start, areaEnd - length));
+    };
+    const auto inside = outer.withPosition(within(outer.getX(), outer.getWidth(), area.getX(), area.getRight()),
+                                           within(outer.getY(), outer.getHeight(), area.getY(), area.getBottom()));
+    if (inside != outer)
+        window->setTopLeftPosition(window->getPosition() + inside.getPosition() - outer.getPosition());
 }
 
 void Orvalis2AudioProcessorEditor::toggleAboutWindow()

@@ -18,7 +18,8 @@ class Orvalis2AudioProcessor;
 // panels side by side in chain order, and the settings footer over the
 // background picture; the about box opens over a veil. It keeps the panels'
 // bypassed view in step with the host's bypass and restores the stored
-// interface scale once after opening.
+// interface scale once after opening; a chosen scale resizes every open
+// editor's window at once.
 class Orvalis2AudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -42,7 +43,11 @@ private:
     void timerCallback() override;
     void setBypassedView(float bypass);
     void releaseMouseDrags();
+    static void applyChosenScale(float factor);
     void applyChosenScaleToThisEditor(float factor);
+    void fitWindowToScale();
+    void askForSizeAgain();
+    void keepWindowOnItsScreen();
 
     Orvalis2AudioProcessor& pluginProcessor;
 

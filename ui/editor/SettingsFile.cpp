@@ -63,12 +63,10 @@ juce::PropertiesFile* SettingsFile::userSettings(juce::ApplicationProperties& pr
 
 int SettingsFile::storedUiScaling(juce::ApplicationProperties& properties)
 {
+    // A file that cannot be read or did not parse counts as a missing one.
     auto* settings = userSettings(properties);
-    if (settings == nullptr)
-        return 0;
-    // A file that did not parse holds no choice until one is made.
-    if (! settings->containsKey(uiScalingKey))
-        return settings->isValidFile() ? defaultUiScaling : 0;
+    if (settings == nullptr || ! settings->containsKey(uiScalingKey))
+        return defaultUiScaling;
     // Longer texts could overflow the framework's integer reading.
     const auto text = settings->getValue(uiScalingKey).trim();
     return text.length() <= 9 ? text.getIntValue() : 0;

@@ -20,9 +20,9 @@ juce::PropertiesFile::Options makeOptions();
 // stack on such a file, so it is never opened and is left as it is.
 juce::PropertiesFile* userSettings(juce::ApplicationProperties&);
 
-// The stored "ui_scaling" choice: 2 when the key is missing, 0 (no choice)
-// when the settings cannot be read, the file did not parse or the value is
-// not a short integer.
+// The stored "ui_scaling" choice: 2 when the key is missing, the settings
+// cannot be read or the file did not parse (as when there is no file); 0 (no
+// choice) when the value is not a short integer.
 int storedUiScaling(juce::ApplicationProperties&);
 
 // Scale factor of a "ui_scaling" choice (1 = 80 %, 2 = 100 %, 3 = 150 %);

@@ -2,6 +2,7 @@
 
 #include "engine/dynamics/GainComputer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -244,8 +245,10 @@ void VisualCompressorComponent::placeThresholdControl()
 
 void VisualCompressorComponent::resized()
 {
-    // The curve is kept in pixels: rebuild it for the new size at the next tick.
+    // The curve and the trail are kept in pixels: the curve is rebuilt for the
+    // new size at the next tick, and the dots placed for the old size go.
     curveDirty = true;
+    std::fill(history.begin(), history.end(), std::nullopt);
 }
 
 void VisualCompressorComponent::paint(juce::Graphics& g)

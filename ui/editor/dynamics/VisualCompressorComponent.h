@@ -116,7 +116,8 @@ public:
 
     const juce::Path& getCurvePath() const noexcept { return curvePath; }
     // The trail dot of the given age (0 to trailLength - 1, 0 = newest); none
-    // for a tick whose levels were not finite, or before the trail has filled.
+    // for a tick whose levels were not finite, before the trail has filled, or
+    // from before the last change of size.
     std::optional<juce::Point<float>> getTrailDot(int age) const noexcept;
 
     ThresholdControl thresholdControl;
