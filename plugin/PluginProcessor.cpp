@@ -26,6 +26,8 @@ Orvalis2AudioProcessor::Orvalis2AudioProcessor()
       noiseReductionProcessor(uiContext.noiseReductionContext)
 {
     bypassValue = parameterTree.getRawParameterValue("bypass");
+    if (wrapperType == wrapperType_LV2)
+        valuePublisher = std::make_unique<ParameterValuePublisher>(parameterTree);
 }
 
 Orvalis2AudioProcessor::~Orvalis2AudioProcessor()
@@ -97,6 +99,10 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     vadProcessor.pushSilence(256);
 
     setLatencySamples(noiseReductionProcessor.fftSize + autoEQProcessor.latencySamples);
+    // The wrapper listens by now, and the host reads the values from the
+    // next block on.
+    if (valuePublisher != nullptr)
+        valuePublisher->publishSoon();
 }
 
 void Orvalis2AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -6,9 +6,12 @@
 #include "engine/loudness/LUFSProcessor.h"
 #include "ui/editor/UIContext.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
+#include "plugin/ParameterValuePublisher.h"
 #include "vad/VADProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 // The editor's look-and-feel; the processor only holds the shared instance.
 class QuarvelLookandFeel;
@@ -75,6 +78,8 @@ private:
     // The last preparation's rate and block size; a rate of 0 before any.
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;
+    // Only where the format wrapper needs every value told (LV2).
+    std::unique_ptr<ParameterValuePublisher> valuePublisher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Orvalis2AudioProcessor)
 };

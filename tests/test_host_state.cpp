@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace
 {
@@ -403,4 +405,66 @@ TEST(RestoredState, AStateSavedAfterAFreezeSoundsTheSameInAFreshAndAUsedInstance
     restore(used, state);
 
     expectSameOutput(playAfterRestore(fresh), playAfterRestore(used));
+}
+
+namespace
+{
+// What a format wrapper hears of the parameters through the processor: the
+// last value told for each parameter index.
+struct WrapperEar : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        heard[index] = value;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::map<int, float> heard;
+};
+
+std::unique_ptr<Orvalis2AudioProcessor> makeFor(juce::AudioProcessor::WrapperType type)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(type);
+    auto processor = std::make_unique<Orvalis2AudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil(100); }
+} // namespace
+
+// The LV2 wrapper passes on to the host only the values it is told of, and
+// answers no host query: the LV2 build tells it every value once prepared and
+// after every restore, so that hosts show the real values, not their zeros.
+// Other formats are told only of changes (a told value counts as an edit).
+TEST(HostState, TheLV2BuildTellsTheWrapperEveryValueWhenPreparedAndRestored)
+{
+    Orvalis2AudioProcessor source;
+    set(source, "eq_band1_freq", 200.0f);
+    const auto block = save(source);
+
+    for (const auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        const bool tellsAll = type == juce::AudioProcessor::wrapperType_LV2;
+        SCOPED_TRACE(juce::AudioProcessor::getWrapperTypeDescription(type));
+        auto processor = makeFor(type);
+        WrapperEar wrapper;
+        processor->addListener(&wrapper);
+        const auto& parameters = processor->getParameters();
+
+        processor->prepareToPlay(48000.0, 512);
+        pumpMessages();
+        EXPECT_EQ(wrapper.heard.size(), tellsAll ? static_cast<size_t>(parameters.size()) : 0u);
+        for (const auto& [index, value] : wrapper.heard)
+            EXPECT_EQ(value, parameters[index]->getValue()) << parameters[index]->getName(64);
+
+        wrapper.heard.clear();
+        restore(*processor, block);
+        pumpMessages();
+        auto* frequency = processor->getParameterTree().getParameter("eq_band1_freq");
+        EXPECT_FLOAT_EQ(wrapper.heard.at(frequency->getParameterIndex()), frequency->convertTo0to1(200.0f));
+        if (tellsAll)
+            EXPECT_EQ(wrapper.heard.size(), static_cast<size_t>(parameters.size()));
+        processor->removeListener(&wrapper);
+    }
 }
