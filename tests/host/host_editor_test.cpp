@@ -1,8 +1,9 @@
 // The plug-in's editor in a real host: opened in a window on the display while
 // another thread runs the example through the plug-in, driven with the mouse
-// (scale 150 % and back, the about box open and closed), then closed and the
-// plug-in deleted; several times over. Under AddressSanitizer (scripts/
-// test-asan.sh) this is the check that nothing of an editor outlives it.
+// (scale 150 % and back, 80 % and back, the about box open and closed), then
+// closed and the plug-in deleted; several times over. Under AddressSanitizer
+// (scripts/test-asan.sh) this is the check that nothing of an editor outlives
+// it.
 
 #include "DisplayInput.h"
 #include "LoopPlayer.h"
@@ -12,6 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -137,6 +139,12 @@ protected:
             EXPECT_TRUE(pumpUntil([&] { return editor->getWidth() >= 1541 && editor->getHeight() == 600; }))
                 << "at 150 % the window is " << editor->getWidth() << " x " << editor->getHeight();
             chooseScale(window, 1.5f, 2);
+            EXPECT_TRUE(pumpUntil([&] { return editor->getWidth() == 1028 && editor->getHeight() == 400; }))
+                << "back at 100 % the window is " << editor->getWidth() << " x " << editor->getHeight();
+            chooseScale(window, 1.0f, 1);
+            EXPECT_TRUE(pumpUntil([&] { return std::abs(editor->getWidth() - 822) <= 1 && editor->getHeight() == 320; }))
+                << "at 80 % the window is " << editor->getWidth() << " x " << editor->getHeight();
+            chooseScale(window, 0.8f, 2);
             EXPECT_TRUE(pumpUntil([&] { return editor->getWidth() == 1028 && editor->getHeight() == 400; }))
                 << "back at 100 % the window is " << editor->getWidth() << " x " << editor->getHeight();
 

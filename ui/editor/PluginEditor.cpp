@@ -154,7 +154,9 @@ void Orvalis2AudioProcessorEditor::keepWindowOnItsScreen()
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(outer);
     if (display == nullptr)
         return;
-    const auto area = display->userArea;
+    // The screen's area in units of the scale is rounded to whole units; one
+    // unit less keeps the window's last pixels on the screen.
+    const auto area = display->userArea.withTrimmedRight(1).withTrimmedBottom(1);
     const auto within = [](int start, int length, int areaStart, int areaEnd) {
         return juce::jmax(areaStart, juce::jmin(start, areaEnd - length));
     };
