@@ -87,6 +87,31 @@ TEST_F(EditorWindow, StacksItsChildrenAndLaysThemOutInChainOrder)
     }
 }
 
+// Wrappers fit the editor to their window through its constrainer. An LV2
+// host that keeps its window larger when the scale shrinks does not stretch
+// the layout over it; a smaller area (a host's late answer to a size request)
+// is followed, and the host may not resize the editor.
+TEST_F(EditorWindow, AWrapperMayFitItIntoASmallerAreaButNeverStretchIt)
+{
+    auto editor = open();
+    using R = juce::Rectangle<int>;
+    const struct
+    {
+        R area;
+        int width, height;
+    } cases[] = { { { 0, 0, 1926, 750 }, 1028, 400 },
+                  { { 0, 0, 1027, 400 }, 1027, 400 },
+                  { { 0, 0, 1100, 300 }, 1028, 300 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.area.toString());
+        editor->setBoundsConstrained(c.area);
+        EXPECT_EQ(editor->getWidth(), c.width);
+        EXPECT_EQ(editor->getHeight(), c.height);
+    }
+    EXPECT_FALSE(editor->isResizable());
+}
+
 TEST_F(EditorWindow, OpensWithThePanelsBypassedWhenTheHostIsBypassed)
 {
     auto* raw = running.tree().getRawParameterValue("bypass");

@@ -47,6 +47,8 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
     setBypassedView(pluginProcessor.getParameterTree().getRawParameterValue("bypass")->load());
     backgroundImage = juce::Drawable::createFromImageData(BinaryData::background_jpg,
                                                           static_cast<size_t>(BinaryData::background_jpgSize));
+    noStretching.setSizeLimits(defaultWidth, defaultHeight, defaultWidth, defaultHeight);
+    setConstrainer(&noStretching);
     setSize(defaultWidth, defaultHeight);
 }
 

@@ -73,5 +73,19 @@ private:
     float hostScale = 1.0f;
     float chosenScale = 1.0f;
 
+    // Lets a wrapper fit the editor into a smaller area, never a larger one:
+    // an LV2 host that keeps its window when the scale shrinks would stretch
+    // the layout over it. Its limits (the fixed size) keep the editor
+    // unresizable for hosts and users.
+    struct NoStretching : juce::ComponentBoundsConstrainer
+    {
+        void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>&, const juce::Rectangle<int>&, bool,
+                         bool, bool, bool) override
+        {
+            bounds.setSize(juce::jmin(bounds.getWidth(), getMaximumWidth()),
+                           juce::jmin(bounds.getHeight(), getMaximumHeight()));
+        }
+    } noStretching;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Orvalis2AudioProcessorEditor)
 };
