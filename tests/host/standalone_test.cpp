@@ -39,7 +39,7 @@ unsigned long newWindow(const std::vector<unsigned long>& before)
 
 bool isNear(int value, float expected) { return std::abs(static_cast<float>(value) - expected) <= 2.0f; }
 
-class RealHostEditorStandalone : public testing::Test
+class RealHostStandalone : public testing::Test
 {
 protected:
     void SetUp() override
@@ -102,7 +102,7 @@ protected:
 };
 } // namespace
 
-TEST_F(RealHostEditorStandalone, AChosenScaleResizesTheWindowAtOnceAndKeepsItOnTheScreen)
+TEST_F(RealHostStandalone, AChosenScaleResizesTheWindowAtOnceAndKeepsItOnTheScreen)
 {
     const auto screen = DisplayInput::screenBounds();
     ASSERT_TRUE(screen.contains(startSize)) << startSize.toString();
