@@ -29,6 +29,7 @@ void AutoEQProcessor::prepare(const juce::dsp::ProcessSpec& spec)
     parametricEQ.prepareToPlay(spec.sampleRate, static_cast<int>(spec.maximumBlockSize), numChannels);
     signalAnalyzer.prepare(numChannels, fftSizeFor(spec.sampleRate), static_cast<float>(spec.sampleRate));
     latencySamples = 0;
+    switchFade.prepare(spec.sampleRate, numChannels, static_cast<int>(spec.maximumBlockSize), isSwitchedOn());
 }
 
 void AutoEQProcessor::process(const juce::dsp::ProcessContextReplacing<float>& context)
@@ -53,8 +54,16 @@ void AutoEQProcessor::process(const juce::dsp::ProcessContextReplacing<float>& c
         }
     }
 
-    if (bypassValue->load() < 0.5f && enabledValue->load() > 0.5f)
+    if (switchFade.begin(block, isSwitchedOn()))
+    {
         parametricEQ.process(context);
+        switchFade.end(block);
+    }
+}
+
+bool AutoEQProcessor::isSwitchedOn() const noexcept
+{
+    return bypassValue->load() < 0.5f && enabledValue->load() > 0.5f;
 }
 
 void AutoEQProcessor::applyEstimate() noexcept

@@ -3,6 +3,7 @@
 #include "auto_eq/AutoEQUIContext.h"
 #include "auto_eq/ParametricEQ.h"
 #include "auto_eq/SignalAnalyzer.h"
+#include "engine/fades/SwitchCrossfade.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -18,7 +19,8 @@
 // analyser (before it is filtered, also while the plug-in is bypassed) and a
 // new estimate goes straight to bands 1 to 3 and, limited to 0 .. 12 dB, to
 // the make-up target. While the module is on and the plug-in not bypassed
-// the block is filtered. Estimates never reach the host parameters; static
+// the block is filtered; turning either switch crossfades briefly between
+// filtered and unfiltered. Estimates never reach the host parameters; static
 // mode writes them there when it turns on (see ParametricEQ).
 class AutoEQProcessor : public juce::dsp::ProcessorBase
 {
@@ -52,10 +54,13 @@ public:
 
 private:
     void applyEstimate() noexcept;
+    // Neither bypassed nor disabled.
+    bool isSwitchedOn() const noexcept;
 
     AutoEQUIContext* uiContext;
     ParametricEQ parametricEQ;
     AutoEQ::SignalAnalyzer signalAnalyzer;
+    SwitchCrossfade switchFade;
     std::atomic<float>* staticValue = nullptr;
     std::atomic<float>* bypassValue = nullptr;
     std::atomic<float>* enabledValue = nullptr;

@@ -43,7 +43,13 @@ const juce::String Orvalis2AudioProcessor::getName() const { return "Orvalis2"; 
 
 void Orvalis2AudioProcessor::releaseResources() {}
 
-void Orvalis2AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void Orvalis2AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The chain keeps running, so the output can fade back to it.
+    bypassedByHost = true;
+    processBlock(buffer, midi);
+    bypassedByHost = false;
+}
 
 double Orvalis2AudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool Orvalis2AudioProcessor::acceptsMidi() const { return false; }
@@ -52,6 +58,12 @@ bool Orvalis2AudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* Orvalis2AudioProcessor::getBypassParameter() const
 {
+    // The LV2 wrapper writes the host's enable port into this parameter on
+    // every block, over the editor's and automation's value, and reports each
+    // write to the host. There the host's switch goes to processBlockBypassed
+    // instead, and "bypass" stays an ordinary parameter.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
     return parameterTree.getParameter("bypass");
 }
 
@@ -98,7 +110,11 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     // Prime the voice-activity analysis with a little silence.
     vadProcessor.pushSilence(256);
 
-    setLatencySamples(noiseReductionProcessor.fftSize + autoEQProcessor.latencySamples);
+    const int latency = noiseReductionProcessor.fftSize + autoEQProcessor.latencySamples;
+    setLatencySamples(latency);
+    latencyBypass.prepare(sampleRate, numChannels, latency, maximumExpectedSamplesPerBlock,
+                          bypassValue->load() > 0.5f);
+    restoreFade.prepare(sampleRate, maximumExpectedSamplesPerBlock);
     // The wrapper listens by now, and the host reads the values from the
     // next block on.
     if (valuePublisher != nullptr)
@@ -117,6 +133,9 @@ void Orvalis2AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     if (total == 0 || chunkLength == 0)
         return;
 
+    restoreFade.processInput(buffer);
+    latencyBypass.keepInput(buffer);
+
     const int channels = std::min(buffer.getNumChannels(), chunkBuffer.getNumChannels());
     for (int start = 0; start < total; start += chunkLength)
     {
@@ -134,6 +153,9 @@ void Orvalis2AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
         for (int channel = 0; channel < channels; ++channel)
             buffer.copyFrom(channel, start, chunkBuffer, channel, 0, n);
     }
+
+    latencyBypass.apply(buffer, bypassedByHost || bypassValue->load() > 0.5f);
+    restoreFade.processOutput(buffer);
 }
 
 void Orvalis2AudioProcessor::processChunk(int numSamples)
@@ -184,6 +206,13 @@ void Orvalis2AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    const auto contents = HostState::decode(data, sizeInBytes);
+    const bool restoresParameters
+        = contents && contents->tag.equalsIgnoreCase(parameterTree.state.getType().toString());
+    // The restore resets the chain: the output fades out first.
+    if (restoresParameters)
+        restoreFade.fadeOutAndWait();
+
     // No block runs while the state changes (the framework's wrappers hold
     // the callback lock around processing and skip it while suspended).
     const bool wasSuspended = isSuspended();
@@ -196,26 +225,24 @@ void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInByt
     compressor.isRestoringState = true;
     limiter.isRestoringState = true;
 
-    bool restoredParameters = false;
-    if (const auto contents = HostState::decode(data, sizeInBytes))
+    if (restoresParameters)
     {
-        if (contents->tag.equalsIgnoreCase(parameterTree.state.getType().toString()))
-        {
-            parameterTree.replaceState(HostState::restoredState(*contents, parameterTree));
-            // Listeners are not told of values equal to the present ones.
-            reloadModuleParameters();
-            restoredParameters = true;
-        }
-        if (contents->version.isNotEmpty())
-            currentVersion = contents->version;
+        parameterTree.replaceState(HostState::restoredState(*contents, parameterTree));
+        // Listeners are not told of values equal to the present ones.
+        reloadModuleParameters();
     }
+    if (contents && contents->version.isNotEmpty())
+        currentVersion = contents->version;
 
     eq.isRestoringState = false;
     compressor.isRestoringState = false;
     limiter.isRestoringState = false;
 
-    if (restoredParameters)
+    if (restoresParameters)
+    {
         startLikeAFreshInstance();
+        restoreFade.fadeIn();
+    }
     suspendProcessing(wasSuspended);
 }
 

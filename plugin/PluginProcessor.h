@@ -5,6 +5,8 @@
 #include "engine/loudness/LimiterProcessor.h"
 #include "engine/loudness/LUFSProcessor.h"
 #include "ui/editor/UIContext.h"
+#include "plugin/LatencyBypass.h"
+#include "plugin/RestoreFade.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
 #include "plugin/ParameterValuePublisher.h"
 #include "vad/VADProcessor.h"
@@ -73,6 +75,10 @@ private:
     juce::SharedResourcePointer<QuarvelLookandFeel> lookAndFeel;
     juce::AudioBuffer<float> chunkBuffer;
     juce::String currentVersion;
+    LatencyBypass latencyBypass;
+    RestoreFade restoreFade;
+    // Set by processBlockBypassed for the block it processes.
+    bool bypassedByHost = false;
 
     std::atomic<float>* bypassValue = nullptr;
     // The last preparation's rate and block size; a rate of 0 before any.

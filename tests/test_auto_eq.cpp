@@ -457,11 +457,12 @@ TEST(AutoEQProcessor, SwitchTable)
     };
     for (const auto& row : rows)
     {
+        // Switched before preparing: no crossfade runs.
         Module module;
-        prepare(module);
         module.host.set("eq_enabled", row.enabled);
         module.host.set("eq_static", row.staticMode);
         module.host.set("bypass", row.bypass);
+        prepare(module);
         const auto input = noise(2, 64);
         auto output = input;
         module.run(output);
@@ -495,8 +496,8 @@ TEST(AutoEQProcessor, ResetRequestIsCarriedOutWhileOffOrStatic)
 TEST(AutoEQProcessor, BypassLeavesTheAudioButEstimatesStillArrive)
 {
     Module module;
-    prepare(module);
     module.host.set("bypass", 1.0f);
+    prepare(module);
     const auto input = noise(2, samplesForFrames(3, 4096));
     auto output = input;
     module.run(output);

@@ -416,6 +416,8 @@ TEST(CompressorEstimator, BypassOrDisabledPassesAudioAndHoldsTheEstimator)
         rig.set("compressor_static", 0.0f);
         rig.context.speechProbability = 1.0f;
         rig.set(c.id, c.value);
+        // Prepared switched off: no crossfade runs.
+        rig.prepare(48000.0);
         const auto output = rig.process(0.9f, 1000);
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_EQ(output.getSample(1, i), 0.9f) << c.id;

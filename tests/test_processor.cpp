@@ -70,22 +70,32 @@ TEST(Processor, EveryUIRecordReachesTheParameterTree)
     EXPECT_EQ(context.limiterContext.valueTreeState, tree);
 }
 
-TEST(Processor, BypassedProcessingLeavesTheBufferAlone)
+// A host that bypasses through processBlockBypassed hears the input delayed
+// by the reported latency, as with the bypass parameter, from the first block.
+TEST(Processor, BypassedProcessingDelaysTheBufferByTheLatency)
 {
     Orvalis2AudioProcessor processor;
     processor.prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> buffer(2, 100);
-    for (int i = 0; i < 100; ++i)
+    const int latency = processor.getLatencySamples();
+    ASSERT_GT(latency, 0);
+    const int length = latency + 1000;
+    juce::AudioBuffer<float> buffer(2, length);
+    for (int i = 0; i < length; ++i)
     {
-        buffer.setSample(0, i, static_cast<float>(i) * 0.01f);
-        buffer.setSample(1, i, -static_cast<float>(i) * 0.01f);
+        buffer.setSample(0, i, static_cast<float>(i % 100) * 0.01f);
+        buffer.setSample(1, i, -static_cast<float>(i % 100) * 0.01f);
     }
     juce::AudioBuffer<float> original(buffer);
     juce::MidiBuffer midi;
-    processor.processBlockBypassed(buffer, midi);
+    for (int start = 0; start < length; start += 100)
+    {
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, start, std::min(100, length - start));
+        processor.processBlockBypassed(block, midi);
+    }
     for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(buffer.getSample(channel, i), original.getSample(channel, i));
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ(buffer.getSample(channel, i), i < latency ? 0.0f : original.getSample(channel, i - latency))
+                << channel << " " << i;
 }
 
 TEST(Processor, InstancesShareOneLookAndFeel)

@@ -75,6 +75,8 @@ CompressorProcessor::CompressorProcessor(CompressorUIContext& contextToUse)
 void CompressorProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     compressor.prepare(spec.sampleRate);
+    switchFade.prepare(spec.sampleRate, static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize),
+                       isSwitchedOn());
     detectorAlpha = GainComputer::onePoleCoefficient(detectorTime, spec.sampleRate);
     pushInterval = std::max(1, static_cast<int>(spec.sampleRate * 128.0 / 48000.0));
 }
@@ -87,16 +89,23 @@ void CompressorProcessor::process(const juce::dsp::ProcessContextReplacing<float
         context->resetRequested = false;
     }
 
-    if (! (bypassValue->load() < 0.5f && enabledValue->load() > 0.5f))
+    const auto& block = processContext.getOutputBlock();
+    const bool isOn = isSwitchedOn();
+    if (! switchFade.begin(block, isOn))
         return;
 
-    const auto& block = processContext.getOutputBlock();
     const float speechProbability = context->speechProbability.load();
-    if (staticModeValue->load() < 0.5f && static_cast<double>(speechProbability) > speechGate
+    if (isOn && staticModeValue->load() < 0.5f && static_cast<double>(speechProbability) > speechGate
         && block.getNumSamples() > 0)
         estimate(block);
 
     compressor.process(block, speechProbability);
+    switchFade.end(block);
+}
+
+bool CompressorProcessor::isSwitchedOn() const noexcept
+{
+    return bypassValue->load() < 0.5f && enabledValue->load() > 0.5f;
 }
 
 void CompressorProcessor::estimate(const juce::dsp::AudioBlock<float>& block) noexcept

@@ -3,6 +3,7 @@
 #include "engine/dynamics/Compressor.h"
 #include "engine/dynamics/CompressorUIContext.h"
 #include "engine/dynamics/GainComputer.h"
+#include "engine/fades/SwitchCrossfade.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -68,11 +69,14 @@ public:
 private:
     void estimate(const juce::dsp::AudioBlock<float>& block) noexcept;
     void pushDetectorLevel() noexcept;
+    // Neither bypassed nor disabled.
+    bool isSwitchedOn() const noexcept;
 
     static constexpr float initialRatio = 1.0f;
 
     CompressorUIContext* context;
     Compressor compressor;
+    SwitchCrossfade switchFade;
     LevelStatistics statistics;
     float smoothedRatio = initialRatio;
     std::atomic<float>* bypassValue = nullptr;

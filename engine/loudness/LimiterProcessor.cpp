@@ -26,6 +26,8 @@ void LimiterProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     limiter.prepare(spec.sampleRate);
     ceiling.prepare(spec.sampleRate);
+    switchFade.prepare(spec.sampleRate, static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize),
+                       isSwitchedOn());
     updateInterval = std::max(1, static_cast<int>(spec.sampleRate * 4096.0 / 48000.0));
 }
 
@@ -37,14 +39,24 @@ void LimiterProcessor::process(const juce::dsp::ProcessContextReplacing<float>& 
         context->resetRequested = false;
     }
 
-    if (bypassValue->load() >= 0.5f || enabledValue->load() <= 0.5f)
+    const auto& block = processContext.getOutputBlock();
+    const bool isOn = isSwitchedOn();
+    if (! switchFade.begin(block, isOn))
         return;
 
-    targetLoudness = targetLoudnessValue->load();
-    const auto& block = processContext.getOutputBlock();
-    advanceLoop(static_cast<int>(block.getNumSamples()));
+    if (isOn)
+    {
+        targetLoudness = targetLoudnessValue->load();
+        advanceLoop(static_cast<int>(block.getNumSamples()));
+    }
     limiter.process(block);
     ceiling.process(block);
+    switchFade.end(block);
+}
+
+bool LimiterProcessor::isSwitchedOn() const noexcept
+{
+    return bypassValue->load() < 0.5f && enabledValue->load() > 0.5f;
 }
 
 void LimiterProcessor::advanceLoop(int numSamples) noexcept

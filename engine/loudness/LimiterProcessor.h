@@ -3,6 +3,7 @@
 #include "engine/loudness/Limiter.h"
 #include "engine/loudness/LimiterUIContext.h"
 #include "engine/loudness/PeakCeiling.h"
+#include "engine/fades/SwitchCrossfade.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -34,12 +35,15 @@ public:
 private:
     void advanceLoop(int numSamples) noexcept;
     void updateLoop() noexcept;
+    // Neither bypassed nor disabled.
+    bool isSwitchedOn() const noexcept;
 
     static constexpr float initialMeasuredLoudness = -18.0f;
 
     LimiterUIContext* context;
     Limiter limiter;
     PeakCeiling ceiling;
+    SwitchCrossfade switchFade;
     std::atomic<float>* bypassValue = nullptr;
     std::atomic<float>* enabledValue = nullptr;
     std::atomic<float>* targetLoudnessValue = nullptr;
