@@ -209,9 +209,9 @@ void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInByt
     const auto contents = HostState::decode(data, sizeInBytes);
     const bool restoresParameters
         = contents && contents->tag.equalsIgnoreCase(parameterTree.state.getType().toString());
-    // The restore resets the chain: the output fades out first.
-    if (restoresParameters)
-        restoreFade.fadeOutAndWait();
+    // The restore resets the chain: while audio plays, the output fades out
+    // first and the input in after.
+    const bool playing = restoresParameters && restoreFade.fadeOutAndWait();
 
     // No block runs while the state changes (the framework's wrappers hold
     // the callback lock around processing and skip it while suspended).
@@ -241,7 +241,8 @@ void Orvalis2AudioProcessor::setStateInformation(const void* data, int sizeInByt
     if (restoresParameters)
     {
         startLikeAFreshInstance();
-        restoreFade.fadeIn();
+        if (playing)
+            restoreFade.fadeIn();
     }
     suspendProcessing(wasSuspended);
 }

@@ -15,22 +15,25 @@ void RestoreFade::prepare(double sampleRate, int maximumBlockSize) noexcept
     outputGain.prepare(sampleRate);
 }
 
-bool RestoreFade::isAudioRunningElsewhere() const noexcept
+bool RestoreFade::isAudioRunning() const noexcept
 {
     const double last = lastBlockMs.load();
-    return last > 0.0 && juce::Thread::getCurrentThreadId() != audioThread.load()
-           && juce::Time::getMillisecondCounterHiRes() - last < waitBlocks * blockMs + waitSlackMs;
+    return last > 0.0 && juce::Time::getMillisecondCounterHiRes() - last < waitBlocks * blockMs + waitSlackMs;
 }
 
-void RestoreFade::fadeOutAndWait()
+bool RestoreFade::fadeOutAndWait()
 {
-    if (! isAudioRunningElsewhere())
-        return;
+    if (! isAudioRunning())
+        return false;
+    // The thread that processes the audio cannot fade it while it waits here.
+    if (juce::Thread::getCurrentThreadId() == audioThread.load())
+        return true;
     state = fadingOut;
     const double deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * FadeRamp::fadeSeconds
                             + waitBlocks * blockMs + waitSlackMs;
     while (state.load() == fadingOut && juce::Time::getMillisecondCounterHiRes() < deadline)
         juce::Thread::sleep(1);
+    return true;
 }
 
 void RestoreFade::fadeIn() noexcept

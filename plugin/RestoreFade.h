@@ -18,10 +18,10 @@ public:
     // Takes the rate and the longest block for the fades and the wait.
     void prepare(double sampleRate, int maximumBlockSize) noexcept;
 
-    // Host thread, before the reset: starts the fade-out and waits until
-    // the output is silent. Returns at once while no audio runs, or when
-    // called on the thread that processes the audio.
-    void fadeOutAndWait();
+    // Host thread, before the reset: while blocks come on another thread,
+    // starts the fade-out and waits until the output is silent. Returns
+    // whether blocks are coming (on any thread), so the reset needs fadeIn.
+    bool fadeOutAndWait();
     // Host thread, after the reset: the next block starts the fade-in.
     void fadeIn() noexcept;
 
@@ -40,8 +40,8 @@ private:
     };
 
     static void applyRamp(juce::AudioBuffer<float>& buffer, FadeRamp& ramp) noexcept;
-    // Blocks are coming, on another thread than this one.
-    bool isAudioRunningElsewhere() const noexcept;
+    // Blocks are coming.
+    bool isAudioRunning() const noexcept;
 
     std::atomic<int> state { playing };
     // Time of the last block's end (milliseconds of the high-resolution counter).

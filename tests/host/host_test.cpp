@@ -83,6 +83,42 @@ TEST_P(RealHost, ReportsLatencyAndPassesAudio)
     EXPECT_GT(energy, 1.0);
 }
 
+// The bypass parameter, as the editor's Bypass or automation sets it,
+// bypasses in every format (an LV2 wrapper must not write over it), and the
+// output is the input delayed by the reported latency once the fade is over.
+TEST_P(RealHost, BypassParameterGivesTheInputDelayedByTheLatency)
+{
+    instance->setPlayConfigDetails(2, 2, sampleRate, blockSize);
+    instance->prepareToPlay(sampleRate, blockSize);
+    constexpr int latency = 2048;
+    parameterWithID("bypass")->setValueNotifyingHost(1.0f);
+    settle();
+
+    const int total = latency + 8 * blockSize;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> input, output;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float sample = 0.25f * std::sin(0.05f * static_cast<float>(start + i));
+            input.push_back(sample);
+            buffer.setSample(0, i, sample);
+            buffer.setSample(1, i, -sample);
+        }
+        instance->processBlock(buffer, midi);
+        for (int i = 0; i < blockSize; ++i)
+            output.push_back(buffer.getSample(0, i));
+    }
+    settle();
+    EXPECT_GT(parameterWithID("bypass")->getValue(), 0.5f);
+    instance->releaseResources();
+
+    for (size_t t = static_cast<size_t>(latency + 2 * blockSize); t < output.size(); ++t)
+        ASSERT_EQ(output[t], input[t - static_cast<size_t>(latency)]) << "sample " << t;
+}
+
 TEST_P(RealHost, StateRoundTripThroughTheHostAPI)
 {
     auto* amount = parameterWithID("noise_reduction");
