@@ -389,10 +389,11 @@ TEST(LoudnessBoostStatic, BypassOrDisabledPassesAudioAndHoldsTheLoop)
         LimiterRig rig;
         rig.set("loudness_gain", 6.0f);
         rig.set("loudness_static", 0.0f);
+        // Prepared switched off: no crossfade runs.
+        rig.set(c.id, c.value);
         rig.prepare(48000.0);
         rig.context.speechProbability = 1.0f;
         rig.context.outputShortTermLoudness = -24.0f;
-        rig.set(c.id, c.value);
         const auto output = rig.process(2.0f, 8192);
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_EQ(output.getSample(0, i), 2.0f) << c.id;
