@@ -5,7 +5,7 @@ namespace
 // Beyond the fade, the wait allows this many blocks and this much time for
 // the audio thread to be scheduled.
 constexpr double waitBlocks = 2.0;
-constexpr double waitSlackMs = 20.0;
+constexpr double waitSlackMs = 50.0;
 } // namespace
 
 void RestoreFade::prepare(double sampleRate, int maximumBlockSize) noexcept
