@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
+#include <random>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -201,6 +204,8 @@ TEST(Compressor, GainReductionFollowsAttackAndReleaseTimes)
         rig.set("compressor_ratio", 6.0f);
         rig.set("compressor_attack", c.attackMs);
         rig.set("compressor_release", c.releaseMs);
+        // The make-up gain follows the reduction's smoother: let it settle.
+        rig.process(0.0f, static_cast<int>(20 * c.releaseMs * 0.001 * c.sampleRate));
         const float makeup = amplitudeOf(rig.compressor().getMakeupGainDb());
         const float fullReduction = 30.0f - 30.0f / 6.0f;
         const auto reductionAt = [&](const juce::AudioBuffer<float>& output, int i, float input) {
@@ -218,6 +223,65 @@ TEST(Compressor, GainReductionFollowsAttackAndReleaseTimes)
         const auto quiet = rig.process(amplitudeOf(-70.0f), releaseSamples);
         EXPECT_NEAR(reductionAt(quiet, releaseSamples - 1, amplitudeOf(-70.0f)), fullReduction * std::exp(-1.0f),
                     0.005f * fullReduction);
+    }
+}
+
+struct CurveMove
+{
+    const char* id;
+    float from, to;
+};
+
+// Level in dB of every 50 ms window of channel 0.
+std::vector<float> windowLevels(const juce::AudioBuffer<float>& buffer)
+{
+    constexpr int window = 2400;
+    std::vector<float> levels;
+    for (int start = 0; start + window <= buffer.getNumSamples(); start += window)
+        levels.push_back(decibels(buffer.getRMSLevel(0, start, window)));
+    return levels;
+}
+
+// Moving the threshold or the ratio on steady noise: the make-up gain moves
+// with the smoothed reduction, so the output glides to its new level instead
+// of jumping past it (a make-up gain taken at once overshot by 26 dB).
+TEST(Compressor, CurveMovesGlideToTheirSettledLevel)
+{
+    const CurveMove moves[] = { { "compressor_threshold", 0.0f, -80.0f }, { "compressor_threshold", -80.0f, 0.0f },
+                                { "compressor_threshold", -10.0f, -50.0f }, { "compressor_ratio", 1.0f, 6.0f },
+                                { "compressor_ratio", 6.0f, 1.0f } };
+    std::mt19937 random(17);
+    std::normal_distribution<float> gauss(0.0f, 0.1f);
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(testing::Message() << move.id << " " << move.from << " -> " << move.to);
+        CompressorRig rig;
+        rig.set("compressor_static", 1.0f);
+        rig.set("compressor_threshold", std::string_view(move.id) == "compressor_ratio" ? -40.0f : 0.0f);
+        rig.set("compressor_ratio", 6.0f);
+        rig.set("compressor_attack", 500.0f);
+        rig.set(move.id, move.from);
+
+        const auto noise = [&](int numSamples) {
+            juce::AudioBuffer<float> buffer(2, numSamples);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float sample = gauss(random);
+                buffer.setSample(0, i, sample);
+                buffer.setSample(1, i, sample);
+            }
+            rig.process(buffer);
+            return buffer;
+        };
+        noise(5 * 48000);
+        const auto before = windowLevels(noise(48000));
+        rig.set(move.id, move.to);
+        const auto after = windowLevels(noise(8 * 48000));
+
+        const auto settledFrom = std::accumulate(before.begin(), before.end(), 0.0f) / static_cast<float>(before.size());
+        const auto settled = std::accumulate(after.end() - 40, after.end(), 0.0f) / 40.0f;
+        const float peak = *std::max_element(after.begin(), after.end());
+        EXPECT_LE(peak, std::max(settled, settledFrom) + 1.0f) << "settles at " << settled;
     }
 }
 

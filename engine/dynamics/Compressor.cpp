@@ -7,6 +7,8 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float neutralThreshold = -15.0f;
 constexpr float neutralRatio = 1.0f;
+// An applied make-up gain this close to its target takes the target.
+constexpr double settledMakeupDb = 1.0e-5;
 
 void writeParameter(juce::RangedAudioParameter& parameter, float value)
 {
@@ -32,6 +34,7 @@ Compressor::Compressor(CompressorUIContext& contextToUse) : context(&contextToUs
 
     update_alphas();
     updateMakeupGain();
+    restart();
     context->curveChanged = true;
 }
 
@@ -53,7 +56,16 @@ void Compressor::updateMakeupGain() noexcept
 {
     const float gainDb = GainComputer::makeupGainDb(threshold.load(relaxed), ratio.load(relaxed));
     makeupGainDb.store(gainDb, relaxed);
-    makeupGain.store(std::pow(10.0f, gainDb / 20.0f), relaxed);
+}
+
+float Compressor::followMakeupGain(float targetDb, float targetGain, float coefficient) noexcept
+{
+    if (appliedMakeupDb == static_cast<double>(targetDb))
+        return targetGain;
+    appliedMakeupDb = coefficient * appliedMakeupDb + (1.0 - coefficient) * targetDb;
+    if (std::abs(appliedMakeupDb - targetDb) < settledMakeupDb)
+        appliedMakeupDb = targetDb;
+    return std::pow(10.0f, static_cast<float>(appliedMakeupDb) / 20.0f);
 }
 
 void Compressor::prepare(double newSampleRate)
@@ -81,6 +93,7 @@ void Compressor::restoreNeutralCurve() noexcept
 void Compressor::restart() noexcept
 {
     gainReduction = 0.0f;
+    appliedMakeupDb = makeupGainDb.load(relaxed);
     inputLevel = GainComputer::silentLevelDb;
     outputLevel = GainComputer::silentLevelDb;
 }
@@ -93,7 +106,8 @@ void Compressor::process(const juce::dsp::AudioBlock<float>& block, float speech
     const float attackCoefficient = attackAlpha.load(relaxed);
     const float releaseCoefficient = releaseAlpha.load(relaxed);
     const float levelCoefficient = levelAlpha.load(relaxed);
-    const float makeup = makeupGain.load(relaxed);
+    const float makeupDb = makeupGainDb.load(relaxed);
+    const float makeup = std::pow(10.0f, makeupDb / 20.0f);
     const size_t numChannels = block.getNumChannels();
     const size_t numSamples = block.getNumSamples();
     constexpr size_t publishInterval = 128;
@@ -114,8 +128,9 @@ void Compressor::process(const juce::dsp::AudioBlock<float>& block, float speech
         const float reducedLevel = GainComputer::frameLevelDb(block, frame);
         outputLevel = levelCoefficient * outputLevel + (1.0f - levelCoefficient) * reducedLevel;
 
+        const float makeupNow = followMakeupGain(makeupDb, makeup, a);
         for (size_t channel = 0; channel < numChannels; ++channel)
-            block.getChannelPointer(channel)[frame] *= makeup;
+            block.getChannelPointer(channel)[frame] *= makeupNow;
 
         if (frame % publishInterval == 0)
         {

@@ -9,7 +9,9 @@
 #include <atomic>
 
 // Gain computer of the dynamics control: soft-knee curve, attack/release
-// smoothing of the gain reduction and make-up gain. Listens to the six
+// smoothing of the gain reduction and make-up gain. The make-up gain follows
+// a new curve through the reduction's own smoother, so that the two arrive
+// together instead of the make-up jumping ahead. Listens to the six
 // compressor parameters. Every setting is an atomic, because the listener
 // writes it on the thread that changes a parameter while the audio thread
 // reads it (and, in automatic mode, writes threshold and ratio).
@@ -42,7 +44,7 @@ public:
     void restoreNeutralCurve() noexcept;
 
     // Forgets the audio so far, as a fresh instance: no gain reduction, the
-    // detected levels at the floor. Settings stay.
+    // make-up gain in full, the detected levels at the floor. Settings stay.
     void restart() noexcept;
 
     float getThreshold() const noexcept { return threshold.load(std::memory_order_relaxed); }
@@ -53,6 +55,9 @@ public:
 
 private:
     void updateMakeupGain() noexcept;
+    // Moves the applied make-up gain towards the target with the reduction's
+    // coefficient of this sample; returns it as a factor.
+    float followMakeupGain(float targetDb, float targetGain, float coefficient) noexcept;
     void writeCurveIntoParameters();
 
     CompressorUIContext* context;
@@ -65,11 +70,13 @@ private:
     std::atomic<float> attackAlpha { 0.0f };
     std::atomic<float> releaseAlpha { 0.0f };
     float gainReduction = 0.0f;
+    // In double precision, so that it settles on the target instead of
+    // stalling a little short of it.
+    double appliedMakeupDb = 0.0;
     float inputLevel = GainComputer::silentLevelDb;
     float outputLevel = GainComputer::silentLevelDb;
     const float levelTime = 120.0f;
     std::atomic<float> levelAlpha { 0.0f };
-    std::atomic<float> makeupGain { 1.0f };
     std::atomic<float> makeupGainDb { 0.0f };
     std::atomic<float>* staticValue = nullptr;
     std::atomic<bool> isStatic { false };
