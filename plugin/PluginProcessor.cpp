@@ -95,6 +95,7 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     const int numChannels = getTotalNumOutputChannels();
     const int chunk = std::clamp(maximumExpectedSamplesPerBlock, 0, maxChunkLength);
     chunkBuffer.setSize(numChannels, chunk, false, false, true);
+    chunkPosition = 0;
 
     // Each module picks its transform size for the rate and publishes what its
     // editor panel shows of the preparation.
@@ -105,7 +106,8 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     limiterProcessor.prepare(spec);
     compressorProcessor.prepare(spec);
     vadProcessor.prepare(spec);
-    outputLUFSProcessor.prepare(spec);
+    // The meter is read once per chunk of the stream, whatever the buffer.
+    outputLUFSProcessor.prepare({ sampleRate, static_cast<juce::uint32>(maxChunkLength), spec.numChannels });
 
     // Prime the voice-activity analysis with a little silence.
     vadProcessor.pushSilence(256);
@@ -137,9 +139,11 @@ void Orvalis2AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     latencyBypass.keepInput(buffer);
 
     const int channels = std::min(buffer.getNumChannels(), chunkBuffer.getNumChannels());
-    for (int start = 0; start < total; start += chunkLength)
+    for (int start = 0; start < total;)
     {
-        const int n = std::min(total - start, chunkLength);
+        if (chunkPosition == 0)
+            beginChunk();
+        const int n = std::min({ total - start, chunkLength, maxChunkLength - chunkPosition });
         for (int channel = 0; channel < channels; ++channel)
         {
             chunkBuffer.copyFrom(channel, 0, buffer, channel, start, n);
@@ -152,27 +156,38 @@ void Orvalis2AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
         processChunk(n);
         for (int channel = 0; channel < channels; ++channel)
             buffer.copyFrom(channel, start, chunkBuffer, channel, 0, n);
+        start += n;
+        chunkPosition += n;
+        if (chunkPosition == maxChunkLength)
+            finishChunk();
     }
 
     latencyBypass.apply(buffer, bypassedByHost || bypassValue->load() > 0.5f);
     restoreFade.processOutput(buffer);
 }
 
-void Orvalis2AudioProcessor::processChunk(int numSamples)
+void Orvalis2AudioProcessor::beginChunk()
 {
-    const float bypass = bypassValue->load();
-    juce::dsp::AudioBlock<float> block(chunkBuffer.getArrayOfWritePointers(),
-                                       static_cast<size_t>(chunkBuffer.getNumChannels()), 0,
-                                       static_cast<size_t>(numSamples));
-    juce::dsp::ProcessContextReplacing<float> context(block);
-
-    vadProcessor.process(context);
+    // The frame that the previous chunk's last sample completed counts for
+    // this chunk, as it would once this chunk's first sample arrived.
+    vadProcessor.completePendingFrame();
     const float smoothed = smoothSpeechProbability(uiContext.speechProbability.load(),
                                                    vadProcessor.getSpeechProbability());
     uiContext.speechProbability = smoothed;
     uiContext.limiterContext.speechProbability = smoothed;
     uiContext.compressorContext.speechProbability = smoothed;
     uiContext.autoEQContext.speechProbability = smoothed;
+    chunkMetered = smoothed > 0.75f && bypassValue->load() <= 0.5f;
+}
+
+void Orvalis2AudioProcessor::processChunk(int numSamples)
+{
+    juce::dsp::AudioBlock<float> block(chunkBuffer.getArrayOfWritePointers(),
+                                       static_cast<size_t>(chunkBuffer.getNumChannels()), 0,
+                                       static_cast<size_t>(numSamples));
+    juce::dsp::ProcessContextReplacing<float> context(block);
+
+    vadProcessor.process(context);
 
     // Each module performs its editor's reset request itself.
     noiseReductionProcessor.process(context);
@@ -180,17 +195,16 @@ void Orvalis2AudioProcessor::processChunk(int numSamples)
     autoEQProcessor.process(context);
     limiterProcessor.process(context);
 
-    auto& limiterContext = uiContext.limiterContext;
-    if (uiContext.speechProbability.load() > 0.75f && bypass <= 0.5f)
-    {
+    if (chunkMetered)
         outputLUFSProcessor.process(context);
-        limiterContext.outputShortTermLoudness = outputLUFSProcessor.getShortTermLufs();
-    }
-    else
-    {
-        limiterContext.outputShortTermLoudness = -80.0f;
-    }
+}
+
+void Orvalis2AudioProcessor::finishChunk()
+{
+    auto& limiterContext = uiContext.limiterContext;
+    limiterContext.outputShortTermLoudness = chunkMetered ? outputLUFSProcessor.getShortTermLufs() : -80.0f;
     limiterContext.newLoudnessAvailable = true;
+    chunkPosition = 0;
 }
 
 void Orvalis2AudioProcessor::getStateInformation(juce::MemoryBlock& destData)

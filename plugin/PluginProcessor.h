@@ -21,6 +21,9 @@ class QuarvelLookandFeel;
 class Orvalis2AudioProcessor : public juce::AudioProcessor
 {
 public:
+    // Chunks start every maxChunkLength samples of the stream, wherever the
+    // host's blocks begin and end; a chunk that a block cuts, or that is
+    // longer than the chunk buffer, is processed in parts.
     static constexpr int maxChunkLength = 64;
 
     Orvalis2AudioProcessor();
@@ -57,7 +60,12 @@ public:
     const AutoEQProcessor& getAutoEQProcessor() const noexcept { return autoEQProcessor; }
 
 private:
+    // The steps taken once per chunk: before its first sample (the smoothed
+    // speech probability, the meter's gate) and after its last (the
+    // published loudness).
+    void beginChunk();
     void processChunk(int numSamples);
+    void finishChunk();
     void reloadModuleParameters();
     // After a restore: the modules forget their estimates and, once the
     // processor has been prepared, are prepared again, so that they hold what
@@ -81,6 +89,10 @@ private:
     bool bypassedByHost = false;
 
     std::atomic<float>* bypassValue = nullptr;
+    // Samples of the present chunk processed so far, and whether the output
+    // meter measures it.
+    int chunkPosition = 0;
+    bool chunkMetered = false;
     // The last preparation's rate and block size; a rate of 0 before any.
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;

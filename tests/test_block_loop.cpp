@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/SpeechProbability.h"
+#include "test_example_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,10 @@ void useLayout(Orvalis2AudioProcessor& processor, int channels)
 
 // Runs the signal through a fresh processor in blocks whose sizes cycle
 // through blockSizes; returns the output.
+using Settings = std::vector<std::pair<const char*, float>>;
+
 std::vector<std::vector<float>> run(const std::vector<std::vector<float>>& input, std::vector<int> blockSizes,
-                                    double sampleRate = 48000.0, bool modulesOff = true)
+                                    double sampleRate = 48000.0, bool modulesOff = true, const Settings& settings = {})
 {
     Orvalis2AudioProcessor processor;
     const int channels = static_cast<int>(input.size());
@@ -52,6 +55,8 @@ std::vector<std::vector<float>> run(const std::vector<std::vector<float>>& input
     processor.prepareToPlay(sampleRate, maxBlock);
     if (modulesOff)
         switchModulesOff(processor);
+    for (const auto& [id, value] : settings)
+        set(processor, id, value);
 
     auto output = input;
     juce::MidiBuffer midi;
@@ -100,6 +105,40 @@ TEST(BlockLoop, AnyBlockSizeGivesTheSameOutputDelayedByTheLatency)
             for (size_t t = 2048; t < input[c].size(); ++t)
                 ASSERT_NEAR(reference[c][t], input[c][t - 2048], 1.0e-5f) << t;
         }
+    }
+}
+
+float largestDifference(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
+{
+    float largest = 0.0f;
+    for (size_t c = 0; c < a.size(); ++c)
+        for (size_t t = 0; t < a[c].size(); ++t)
+            largest = std::max(largest, std::abs(a[c][t] - b[c][t]));
+    return largest;
+}
+
+// The whole chain on speech, at the defaults and with every estimator
+// running: chunks lie on a fixed grid of the stream, so neither the host's
+// block sizes nor its maximum block size (below 64 the chunk buffer is
+// shorter) moves a speech gate, an estimate or a loudness reading.
+TEST(BlockLoop, ChainOutputDoesNotDependOnTheHostBlockSizes)
+{
+    const auto recording = example_audio::read();
+    ASSERT_GT(recording.samples.getNumSamples(), 0);
+    const int length = std::min(recording.samples.getNumSamples(), static_cast<int>(2.5 * recording.sampleRate));
+    const std::vector<std::vector<float>> input {
+        { recording.samples.getReadPointer(0), recording.samples.getReadPointer(0) + length }
+    };
+    const Settings automatic { { "compressor_static", 0.0f }, { "loudness_static", 0.0f }, { "eq_static", 0.0f } };
+    const std::vector<std::vector<int>> blockSizes { { 1 }, { 3 }, { 32 }, { 64 }, { 100 }, { 1000 }, { 4099 },
+                                                     { 65536 }, { 1, 63, 64, 65, 200, 7 } };
+    for (const auto& settings : { Settings {}, automatic })
+    {
+        SCOPED_TRACE(settings.empty() ? "defaults" : "automatic");
+        const auto reference = run(input, { 512 }, recording.sampleRate, false, settings);
+        for (const auto& sizes : blockSizes)
+            EXPECT_LE(largestDifference(run(input, sizes, recording.sampleRate, false, settings), reference), 1.0e-5f)
+                << "first block size " << sizes[0];
     }
 }
 

@@ -19,6 +19,14 @@ public:
     // Forgets the audio so far, as a fresh instance (see SignalAnalyzer::restart).
     void restart() { signalAnalyzer.restart(); }
 
+    // Analyses a frame that the last sample filled, as the next sample would
+    // have done first.
+    void completePendingFrame()
+    {
+        if (signalAnalyzer.analyzer.frameComplete())
+            signalAnalyzer.analyzer.completeFrame();
+    }
+
     // Feeds numSamples samples of silence to the analyser.
     void pushSilence(int numSamples) { signalAnalyzer.analyzer.pushSilence(numSamples); }
 

@@ -94,12 +94,26 @@ void CompressorProcessor::process(const juce::dsp::ProcessContextReplacing<float
     if (! switchFade.begin(block, isOn))
         return;
 
+    const size_t numSamples = block.getNumSamples();
     const float speechProbability = context->speechProbability.load();
-    if (isOn && staticModeValue->load() < 0.5f && static_cast<double>(speechProbability) > speechGate
-        && block.getNumSamples() > 0)
-        estimate(block);
+    const bool estimating
+        = isOn && staticModeValue->load() < 0.5f && static_cast<double>(speechProbability) > speechGate;
 
-    compressor.process(block, speechProbability);
+    // A push governs the sample it falls due at and the later ones, however
+    // the host cuts the stream into blocks.
+    size_t gained = 0;
+    size_t detected = 0;
+    while (gained < numSamples)
+    {
+        const size_t due = estimating ? detectUntilPushDue(block, detected) : numSamples;
+        compressor.process(block.getSubBlock(gained, due - gained), speechProbability);
+        gained = due;
+        if (due < numSamples)
+        {
+            pushDetectorLevel();
+            detected = due + 1;
+        }
+    }
     switchFade.end(block);
 }
 
@@ -108,9 +122,9 @@ bool CompressorProcessor::isSwitchedOn() const noexcept
     return bypassValue->load() < 0.5f && enabledValue->load() > 0.5f;
 }
 
-void CompressorProcessor::estimate(const juce::dsp::AudioBlock<float>& block) noexcept
+size_t CompressorProcessor::detectUntilPushDue(const juce::dsp::AudioBlock<float>& block, size_t start) noexcept
 {
-    for (size_t frame = 0; frame < block.getNumSamples(); ++frame)
+    for (size_t frame = start; frame < block.getNumSamples(); ++frame)
     {
         const float x = GainComputer::frameLevelDb(block, frame);
         detectorLevel = detectorAlpha * detectorLevel + (1.0f - detectorAlpha) * x;
@@ -119,9 +133,10 @@ void CompressorProcessor::estimate(const juce::dsp::AudioBlock<float>& block) no
         if (++pushCounter >= pushInterval)
         {
             pushCounter = 0;
-            pushDetectorLevel();
+            return frame;
         }
     }
+    return block.getNumSamples();
 }
 
 void CompressorProcessor::pushDetectorLevel() noexcept

@@ -67,7 +67,9 @@ public:
     const Compressor& getCompressor() const noexcept { return compressor; }
 
 private:
-    void estimate(const juce::dsp::AudioBlock<float>& block) noexcept;
+    // Runs the estimator's detector from frame start up to the frame at which
+    // the next push falls due; returns that frame, or the block's end.
+    size_t detectUntilPushDue(const juce::dsp::AudioBlock<float>& block, size_t start) noexcept;
     void pushDetectorLevel() noexcept;
     // Neither bypassed nor disabled.
     bool isSwitchedOn() const noexcept;

@@ -45,12 +45,21 @@ void LimiterProcessor::process(const juce::dsp::ProcessContextReplacing<float>& 
         return;
 
     if (isOn)
-    {
         targetLoudness = targetLoudnessValue->load();
-        advanceLoop(static_cast<int>(block.getNumSamples()));
+    // An update governs the samples after the one it falls due at, however
+    // the host cuts the stream into blocks; a module fading out runs no loop.
+    const size_t numSamples = block.getNumSamples();
+    for (size_t start = 0; start < numSamples;)
+    {
+        const auto rest = numSamples - start;
+        const auto length = isOn ? std::min(rest, static_cast<size_t>(samplesUntilUpdate())) : rest;
+        const auto part = block.getSubBlock(start, length);
+        limiter.process(part);
+        ceiling.process(part);
+        if (isOn)
+            advanceLoop(static_cast<int>(length));
+        start += length;
     }
-    limiter.process(block);
-    ceiling.process(block);
     switchFade.end(block);
 }
 
@@ -59,13 +68,18 @@ bool LimiterProcessor::isSwitchedOn() const noexcept
     return bypassValue->load() < 0.5f && enabledValue->load() > 0.5f;
 }
 
-void LimiterProcessor::advanceLoop(int numSamples) noexcept
+int LimiterProcessor::samplesUntilUpdate() const noexcept
 {
     // An update falls due when the counter reaches at least the interval: a
     // lower rate after re-preparation may leave the counter past it.
+    return std::max(1, updateInterval - updateCounter);
+}
+
+void LimiterProcessor::advanceLoop(int numSamples) noexcept
+{
     for (int left = numSamples; left > 0;)
     {
-        const int untilDue = std::max(1, updateInterval - updateCounter);
+        const int untilDue = samplesUntilUpdate();
         if (untilDue > left)
         {
             updateCounter += left;

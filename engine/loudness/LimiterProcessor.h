@@ -33,6 +33,7 @@ public:
     const Limiter& getLimiter() const noexcept { return limiter; }
 
 private:
+    int samplesUntilUpdate() const noexcept;
     void advanceLoop(int numSamples) noexcept;
     void updateLoop() noexcept;
     // Neither bypassed nor disabled.
