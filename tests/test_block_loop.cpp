@@ -120,25 +120,29 @@ float largestDifference(const std::vector<std::vector<float>>& a, const std::vec
 // The whole chain on speech, at the defaults and with every estimator
 // running: chunks lie on a fixed grid of the stream, so neither the host's
 // block sizes nor its maximum block size (below 64 the chunk buffer is
-// shorter) moves a speech gate, an estimate or a loudness reading.
+// shorter) moves a speech gate, an estimate or a loudness reading. At
+// 44.1 kHz the compressor's pushes fall inside chunks.
 TEST(BlockLoop, ChainOutputDoesNotDependOnTheHostBlockSizes)
 {
     const auto recording = example_audio::read();
     ASSERT_GT(recording.samples.getNumSamples(), 0);
-    const int length = std::min(recording.samples.getNumSamples(), static_cast<int>(2.5 * recording.sampleRate));
+    const int length = std::min(recording.samples.getNumSamples(), static_cast<int>(2.0 * recording.sampleRate));
     const std::vector<std::vector<float>> input {
         { recording.samples.getReadPointer(0), recording.samples.getReadPointer(0) + length }
     };
     const Settings automatic { { "compressor_static", 0.0f }, { "loudness_static", 0.0f }, { "eq_static", 0.0f } };
     const std::vector<std::vector<int>> blockSizes { { 1 }, { 3 }, { 32 }, { 64 }, { 100 }, { 1000 }, { 4099 },
                                                      { 65536 }, { 1, 63, 64, 65, 200, 7 } };
-    for (const auto& settings : { Settings {}, automatic })
+    for (const double rate : { recording.sampleRate, 44100.0 })
     {
-        SCOPED_TRACE(settings.empty() ? "defaults" : "automatic");
-        const auto reference = run(input, { 512 }, recording.sampleRate, false, settings);
-        for (const auto& sizes : blockSizes)
-            EXPECT_LE(largestDifference(run(input, sizes, recording.sampleRate, false, settings), reference), 1.0e-5f)
-                << "first block size " << sizes[0];
+        for (const auto& settings : { Settings {}, automatic })
+        {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << (settings.empty() ? "defaults" : "automatic"));
+            const auto reference = run(input, { 512 }, rate, false, settings);
+            for (const auto& sizes : blockSizes)
+                EXPECT_LE(largestDifference(run(input, sizes, rate, false, settings), reference), 1.0e-5f)
+                    << "first block size " << sizes[0];
+        }
     }
 }
 
