@@ -6,7 +6,7 @@
 
 // The voice-activity module: feeds every sample of the input to the analyser
 // (its transform size follows the sample rate like every spectral stage's),
-// whose speech probability the engine reads after each block. The audio passes
+// whose speech probability the engine reads before each chunk. The audio passes
 // unchanged.
 class VADProcessor : public juce::dsp::ProcessorBase
 {
