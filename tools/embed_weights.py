@@ -3,12 +3,8 @@
 
 Reads a model file NAME.f32 (consecutive little-endian float32 values) and its
 NAME.layout (one line per tensor: value count, then a name), as written by
-<<<<<<< HEAD
-training/export.py, and writes a C++ source that defines
-=======
-training/export_weights.py or tools/make_test_models.py, and writes a C++
-source that defines
->>>>>>> 3f902be (wip test models)
+training/export.py or tools/make_test_models.py, and writes a C++ source that
+defines
 
     std::span<const std::string_view> FUNCTION();
 
