@@ -6,6 +6,11 @@
 
 namespace NoiseReduction
 {
+using Neural::flattenPositions;
+using Neural::normaliseAndRectify;
+using Neural::sigmoid;
+using Neural::WeightTextReader;
+
 TCN::TCN()
     : TCN(tcnWeightTexts())
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "neural/Activations.h"
 #include "neural/Conv1D.h"
 #include "neural/FreqConv1DSAME.h"
 #include "neural/LayerNormalization.h"
@@ -15,7 +16,12 @@ namespace NoiseReduction
 {
 // The network is built from the shared layers, which it names as its own
 // (NoiseReduction::Conv1D, NoiseReduction::FreqConv1DSAME and the rest).
-using namespace Neural;
+using Neural::Activation;
+using Neural::Conv1D;
+using Neural::Expand;
+using Neural::FreqConv1DSAME;
+using Neural::LayerNormalization;
+using Neural::TCNMultiBranchBlock;
 
 // The noise-reduction network. Once per analysis frame it turns 256 band features
 // into 256 values in (0, 1). Within a frame it convolves across the bands with

@@ -19,8 +19,8 @@ Orvalis2AudioProcessor::Orvalis2AudioProcessor()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameterTree(*this, nullptr, "Orvalis2", Parameters::createLayout()),
-      uiContext(parameterTree),
-      autoEQProcessor((uiContext.userSettings.setStorageParameters(SettingsFile::makeOptions()), uiContext.autoEQContext)),
+      uiContext(parameterTree, SettingsFile::makeOptions()),
+      autoEQProcessor(uiContext.autoEQContext),
       compressorProcessor(uiContext.compressorContext),
       limiterProcessor(uiContext.limiterContext),
       noiseReductionProcessor(uiContext.noiseReductionContext)

@@ -208,10 +208,8 @@ void expectPanelInEditorFollowsBypass(RunningProcessor& running, juce::Rectangle
 // settings file.
 struct Contexts
 {
-    Contexts() { ui.userSettings.setStorageParameters(SettingsFile::makeOptions()); }
-
     ParameterTreeHost host;
-    UIContext ui { host.tree };
+    UIContext ui { host.tree, SettingsFile::makeOptions() };
 };
 
 inline juce::File settingsFile() { return SettingsFile::makeOptions().getDefaultFile(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "neural/Activations.h"
 #include "neural/Conv1D.h"
 #include "neural/FreqConv1DSAME.h"
 #include "neural/LayerNormalization.h"
@@ -15,7 +16,12 @@ namespace VAD
 {
 // The network is built from the shared layers, which it names as its own
 // (VAD::Conv1D, VAD::FreqConv1DSAME and the rest).
-using namespace Neural;
+using Neural::Activation;
+using Neural::Conv1D;
+using Neural::Expand;
+using Neural::FreqConv1DSAME;
+using Neural::LayerNormalization;
+using Neural::TCNMultiBranchBlock;
 
 // The voice-activity network. Once per analysis frame it turns 48 log-mel band
 // features into the probability that the frame is speech. Within a frame a

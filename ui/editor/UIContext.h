@@ -26,8 +26,11 @@ struct UIContext
     CompressorUIContext compressorContext;
     LimiterUIContext limiterContext;
 
-    explicit UIContext(juce::AudioProcessorValueTreeState& tree) : valueTreeState(&tree)
+    // settingsOptions: where the per-user settings are stored (SettingsFile::makeOptions()).
+    UIContext(juce::AudioProcessorValueTreeState& tree, const juce::PropertiesFile::Options& settingsOptions)
+        : valueTreeState(&tree)
     {
+        userSettings.setStorageParameters(settingsOptions);
         autoEQContext.valueTreeState = &tree;
         noiseReductionContext.valueTreeState = &tree;
         compressorContext.valueTreeState = &tree;

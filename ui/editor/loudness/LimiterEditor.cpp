@@ -23,7 +23,7 @@ LimiterEditor::LimiterEditor(LimiterUIContext& contextToUse) : visualizer(contex
                                        "mode when ideal gain has been found)" });
 
     applyPresentation();
-    startTimer(timerIntervalMs);
+    startTimer(timerPeriodMs);
 }
 
 void LimiterEditor::resized()

@@ -16,7 +16,7 @@
 class LimiterEditor : public juce::Component, private juce::Timer
 {
 public:
-    static constexpr int timerIntervalMs = 80;
+    static constexpr int timerPeriodMs = 80;
 
     explicit LimiterEditor(LimiterUIContext& contextToUse);
     ~LimiterEditor() override = default;

@@ -26,7 +26,7 @@ AutoEQEditor::AutoEQEditor(AutoEQUIContext& contextToUse) : visualizer(contextTo
                                        "EQ is being automatically estimated." });
 
     applyPresentation();
-    startTimer(timerIntervalMs);
+    startTimer(timerPeriodMs);
 }
 
 AutoEQEditor::~AutoEQEditor() = default;

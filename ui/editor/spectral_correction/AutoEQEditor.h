@@ -19,7 +19,7 @@
 class AutoEQEditor : public juce::Component, private juce::Timer
 {
 public:
-    static constexpr int timerIntervalMs = 80;
+    static constexpr int timerPeriodMs = 80;
 
     explicit AutoEQEditor(AutoEQUIContext& contextToUse);
     ~AutoEQEditor() override;
