@@ -1,4 +1,5 @@
-# Compiles the editor's fonts, pictures and icons into the plug-in.
+# Compiles the editor's fonts, pictures and icons into the static library
+# Orvalis2Assets, which the code that draws them links.
 #
 # Every file below becomes a byte array and its length in the namespace
 # BinaryData (header BinaryData.h), named after the file: Roboto-Regular.ttf is
@@ -29,6 +30,3 @@ juce_add_binary_data(Orvalis2Assets SOURCES ${ORVALIS2_ASSET_FILES})
 # when one of the files changes too.
 add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_Orvalis2Assets/JuceLibraryCode/BinaryData.h"
     APPEND DEPENDS ${ORVALIS2_ASSET_FILES})
-
-# PUBLIC, so tests and tools that use the shared code see BinaryData.h as well.
-target_link_libraries(Orvalis2 PUBLIC Orvalis2Assets)

@@ -3,7 +3,9 @@
 # A model is a raw little-endian float32 file with a .layout file beside it
 # (training/export.py writes both). At build time tools/embed_weights.py
 # turns it into a C++ source defining the family's weight-text function, which
-# is added to the shared code target Orvalis2.
+# is added to the target given (the plug-in's shared code, Orvalis2, or a test
+# build's own). Each family's weights.cmake defines the function that embeds
+# its weights into a given target.
 #
 # ORVALIS2_<PREFIX>_MODEL selects the model file. By default it is the trained
 # model, assets/models/<name>_weights.f32, and where that is missing the seeded,
@@ -20,7 +22,7 @@ if(NOT ORVALIS2_PYTHON3)
     find_program(ORVALIS2_PYTHON3 python3 REQUIRED)
 endif()
 
-set(ORVALIS2_EMBED_MODEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
+get_filename_component(ORVALIS2_EMBED_MODEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 set(ORVALIS2_TEST_MODEL_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated/models")
 set(test_model_files)
@@ -38,7 +40,7 @@ add_custom_command(
 add_custom_target(orvalis2_test_models DEPENDS ${test_model_files})
 
 function(orvalis2_embed_model)
-    cmake_parse_arguments(ARG "" "PREFIX;NAME;DESCRIPTION;FUNCTION;INCLUDE;SOURCE" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "TARGET;PREFIX;NAME;DESCRIPTION;FUNCTION;INCLUDE;SOURCE" "" ${ARGN})
     set(models "${ORVALIS2_EMBED_MODEL_ROOT}/assets/models")
     set(variable ORVALIS2_${ARG_PREFIX}_MODEL)
 
@@ -67,5 +69,5 @@ function(orvalis2_embed_model)
         DEPENDS "${model}" "${layout}" "${generator}"
         COMMENT "Embedding the ${ARG_DESCRIPTION} weights"
         VERBATIM)
-    target_sources(Orvalis2 PRIVATE "${source}")
+    target_sources(${ARG_TARGET} PRIVATE "${source}")
 endfunction()

@@ -9,11 +9,6 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr const char* versionText = "2.0.5";
-} // namespace
-
 Orvalis2AudioProcessor::Orvalis2AudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
@@ -212,7 +207,7 @@ void Orvalis2AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     const auto state = parameterTree.copyState();
     auto xml = state.createXml();
     if (currentVersion.isEmpty())
-        currentVersion = versionText;
+        currentVersion = JucePlugin_VersionString;
     xml->setAttribute(HostState::versionAttribute, currentVersion);
     destData.reset();
     copyXmlToBinary(*xml, destData);

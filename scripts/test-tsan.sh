@@ -12,4 +12,4 @@ step "Building the thread-safety tests with ThreadSanitizer" "$dir/logs/build.lo
   cmake --build "$dir" --parallel "$(nproc 2>/dev/null || echo 2)"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}"
 step "Running the thread-safety tests under ThreadSanitizer" "$dir/logs/test.log" \
-  "$dir"/Orvalis2_artefacts/RelWithDebInfo/orvalis2_eq_threads --gtest_brief=1
+  "$dir"/orvalis2_eq_threads --gtest_brief=1
