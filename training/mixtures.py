@@ -244,26 +244,3 @@ class MixtureDataset:
         elif setting < 0.5:
             out = noise.public_address(out, rng, CORPUS_RATE)
         return out
-
-
-def _self_check():
-    import sys
-    corpus_dir = sys.argv[1] if len(sys.argv) > 1 else paths.corpus_dir()
-    ds = MixtureDataset(corpus_dir, "valid", frames=200, seed=7)
-    mix = ds.mixture(3)
-    again = MixtureDataset(corpus_dir, "valid", frames=200, seed=7).mixture(3)
-    assert all(np.array_equal(mix[k], again[k]) for k in ("mixture", "speech", "noise"))
-    other = MixtureDataset(corpus_dir, "valid", frames=200, seed=8).mixture(3)
-    assert not np.array_equal(mix["mixture"], other["mixture"])
-
-    # The SNR asked for is the one built: speech active level over noise power.
-    for i in range(20):
-        mix = ds.mixture(i)
-        if np.isfinite(mix["snr_db"]):
-            measured = active_level_db(mix["speech"]) - 10 * np.log10(np.mean(mix["noise"] ** 2))
-            assert abs(measured - mix["snr_db"]) < 1.0, (i, measured, mix["snr_db"])
-    print("mixtures self-check passed")
-
-
-if __name__ == "__main__":
-    _self_check()

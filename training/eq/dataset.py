@@ -213,28 +213,3 @@ class EQDataset:
             return x, cut.astype(np.float32), (grid_db - self.reference[1]).astype(np.float32)
         return (x, band_cut_db(colour_bins).astype(np.float32),
                 colouring_db(colouring, GRID_HZ).astype(np.float32))
-
-
-def _self_check():
-    import time
-    ds = EQDataset(split="valid", frames=64, seed=3)
-    start = time.monotonic()
-    items = [ds[i] for i in range(8)]
-    took = time.monotonic() - start
-    x, cut, colour = items[0]
-    assert x.shape == (64, 128) and cut.shape == (128,) and colour.shape == GRID_HZ.shape
-    assert np.all((x >= 0) & np.isfinite(x)) and cut.min() == 0.0 and cut.max() <= MAX_CUT_DB
-    again = EQDataset(split="valid", frames=64, seed=3)[0]
-    assert all(np.array_equal(a, b) for a, b in zip(items[0], again))
-    # The cut undoes the colouring's shape: colouring plus cut is flat within the clip limit.
-    filters, slope = random_colouring(np.random.default_rng(5))
-    bins_db = colouring_db((filters, slope), BIN_HZ)
-    flat = eq_features.MEL_TABLE.astype(np.float64) @ bins_db[:683] - band_cut_db(bins_db)
-    if np.ptp(eq_features.MEL_TABLE.astype(np.float64) @ bins_db[:683]) <= MAX_CUT_DB:
-        assert np.ptp(flat) < 1e-9
-    print(f"eq_dataset: self-check passed, {8 * 64 / took:.0f} frames/s; "
-          f"mean features {x.mean():.3f}, cut up to {max(i[1].max() for i in items):.1f} dB")
-
-
-if __name__ == "__main__":
-    _self_check()

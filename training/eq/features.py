@@ -10,9 +10,9 @@ Per analysis frame, as the plug-in computes it:
     48000 / 4096 whatever the rate and transform size;
   * feature = (ln(band) + 13) / 13, or 0 where ln(band) < -13, -inf or NaN.
 
-Self-check of the mel table: `python3 -m training.eq.features`; the fixture
-that the C++ mel mapping is checked against comes from `mel_fixture`
-(written by `python3 -m training.fixtures`).
+Checked by training/tests/test_features.py; the fixture that the C++ mel
+mapping is checked against comes from `mel_fixture` (written by
+`python3 -m training.fixtures`).
 """
 
 import numpy as np
@@ -112,33 +112,3 @@ def mel_fixture(rng):
     mags[3] = 1e-6 * rng.uniform(0.0, 1.0, 2049)
     mags = mags.astype(np.float32)
     return mags, mel_bands(mags)
-
-
-def _self_check():
-    table = MEL_TABLE
-    nonzero = np.argwhere(table > 0)
-    assert len(nonzero) == 1336, len(nonzero)
-    assert nonzero[:, 1].min() == FIRST_BIN and nonzero[:, 1].max() == LAST_BIN
-    assert np.allclose(table[0, 7:10], [0.1026, 0.6897, 0.2077], atol=1e-4)
-    assert np.allclose(table[1, 9:11], [0.5854, 0.4146], atol=1e-4)
-    assert np.allclose(table[2, 10:12], [0.3966, 0.6034], atol=1e-4)
-    assert table[93, 319] > 0 and np.allclose(table.sum(axis=1), 1.0, atol=2e-7)
-    edges_hz = 700.0 * (np.exp(band_edges_mel() / 1127.0) - 1.0)
-    assert np.allclose(edges_hz[[0, 1, 2, 129]], [80.0, 94.72, 109.72, 8000.0], atol=0.01)
-
-    # A sinusoid of amplitude A on a bin centre gives a magnitude of about A;
-    # the features of a steady tone are the same in every frame.
-    n = np.arange(4096 * 5)
-    tone = 0.1 * np.sin(2 * np.pi * 100 * BIN_HZ * n / 48000.0)
-    complex_spectra = frame_spectra(tone[None], 4096)
-    assert complex_spectra.shape == (1, 5, 2049)
-    assert abs(spectra.magnitudes(complex_spectra)[0, 2, 100] - 0.1) < 1e-4
-    f, sums = analyser_features(np.stack([tone, tone]))
-    assert f.shape == (5, 128) and np.allclose(f, f[0]) and np.all(sums > 0)
-    assert np.all(log_features(np.array([0.0, np.nan, np.exp(-14.0), 1.0])) == [0, 0, 0, 1])
-
-    print("eq features: self-check passed")
-
-
-if __name__ == "__main__":
-    _self_check()

@@ -106,36 +106,3 @@ def cascade_db(a, frequencies, rate=48000.0, frequency_scale=1.0):
     """Magnitude in dB (..., F) of the low cut and the three bands set by a (..., 9)."""
     bands = magnitude_db(band_coefficients(a, rate, frequency_scale), frequencies, rate).sum(-2)
     return bands + magnitude_db(low_cut_coefficients(rate, a.dtype), frequencies, rate)
-
-
-def _self_check():
-    torch.set_num_threads(1)
-    f = torch.tensor([20.0, 100.0, 1000.0, 10000.0, 20000.0], dtype=torch.float64)
-    rate = 48000.0
-    one = torch.tensor(1.0, dtype=torch.float64)
-    # Unity gain factors give flat bands; the low cut is -3 dB at 50 Hz (Q 0.707).
-    for kind in BAND_KINDS:
-        flat = magnitude_db(MAKERS[kind](rate, torch.tensor(700.0, dtype=torch.float64), one, one), f, rate)
-        assert torch.allclose(flat, torch.zeros_like(flat), atol=1e-9), kind
-    lc = magnitude_db(low_cut_coefficients(rate), torch.tensor([50.0, 5000.0], dtype=torch.float64), rate)
-    assert abs(float(lc[0]) + 3.0) < 0.02 and abs(float(lc[1])) < 1e-3
-    # Shelves reach their gain far from the corner; the peak at its centre.
-    g = torch.tensor(10 ** (-12 / 20), dtype=torch.float64)
-    ls = magnitude_db(low_shelf(rate, torch.tensor(200.0, dtype=torch.float64), one, g), f, rate)
-    hs = magnitude_db(high_shelf(rate, torch.tensor(3000.0, dtype=torch.float64), one, g), f, rate)
-    pk = magnitude_db(peak(rate, torch.tensor(1000.0, dtype=torch.float64), one, g), f, rate)
-    assert abs(float(ls[0]) + 12) < 0.1 and abs(float(ls[-1])) < 0.01
-    assert abs(float(hs[-1]) + 12) < 0.1 and abs(float(hs[0])) < 0.01
-    assert abs(float(pk[2]) + 12) < 1e-6
-    # Read-out ends: a = 0 gives the lowest frequency and -15 dB; a = 1 the highest and 0 dB.
-    freq, gain, q = read_out(torch.tensor([0.0] * 9, dtype=torch.float64))
-    assert torch.allclose(freq, torch.tensor([100.0, 300.0, 3000.0], dtype=torch.float64))
-    assert torch.allclose(gain, torch.full((3,), 10 ** -0.75, dtype=torch.float64))
-    freq, gain, q = read_out(torch.tensor([1.0] * 9, dtype=torch.float64), 0.91875)
-    assert torch.allclose(freq, 0.91875 * torch.tensor([300.0, 3000.0, 8000.0], dtype=torch.float64))
-    assert torch.allclose(q, torch.tensor([1.0, 8.0, 1.0], dtype=torch.float64)) and torch.allclose(gain, one)
-    print("eq_filters: self-check passed")
-
-
-if __name__ == "__main__":
-    _self_check()

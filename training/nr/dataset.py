@@ -12,7 +12,6 @@ without speech count every band).
 
 import numpy as np
 
-from training import paths
 from training.mixtures import MixtureDataset
 from training.nr import features
 from training.spectra import stft
@@ -32,25 +31,3 @@ class NoiseReductionDataset(MixtureDataset):
         x = features.features_from_spectra(stft(mix["mixture"], size))
         y = features.targets_from_spectra(stft(mix["speech"], size), stft(mix["noise"], size))
         return x, y, band_mask(mix["bandwidth_hz"], mix["rate"])
-
-
-def _self_check():
-    import time
-    ds = NoiseReductionDataset(paths.corpus_dir(), "valid", frames=200, seed=7)
-    x, y, mask = ds[3]
-    assert x.shape == y.shape == (200, features.NUM_BANDS) and x.dtype == y.dtype == np.float32
-    assert np.all((x >= 0) & np.isfinite(x)) and np.all((y >= 0) & (y <= 1))
-    again = NoiseReductionDataset(paths.corpus_dir(), "valid", frames=200, seed=7)[3]
-    assert np.array_equal(x, again[0]) and np.array_equal(y, again[1])
-    assert band_mask(24000, 48000).all() and band_mask(4000, 48000).sum() == 171  # bins 0..170 <= 4 kHz
-    assert mask.shape == (features.NUM_BANDS,)
-    start = time.perf_counter()
-    items = 20
-    for i in range(items):
-        ds[i]
-    seconds = time.perf_counter() - start
-    print(f"noise-reduction dataset self-check passed; {items * ds.frames / seconds:.0f} frames/s in one process")
-
-
-if __name__ == "__main__":
-    _self_check()

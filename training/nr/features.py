@@ -17,7 +17,7 @@ and the channels), coded as y = Phi((xi_dB + 5) / 22): the network output that
 the gain rule xi_dB = 22 sqrt(2) erfinv(2y - 1) - 5 turns back into xi_dB.
 
 Single precision is kept where the plug-in works in single precision, so that
-features match the C++ stage to rounding.  Self-check: `python3 -m training.nr.features`.
+features match the C++ stage to rounding.  Checked by training/tests/test_features.py.
 """
 
 import numpy as np
@@ -127,63 +127,3 @@ def targets(speech, noise, rate):
     """Targets [frames, 256] of clean speech and noise [channels, samples]."""
     size = fft_size_for_rate(rate)
     return targets_from_spectra(stft(speech, size), stft(noise, size))
-
-
-def _self_check():
-    # Band layout: 256 contiguous bands covering bins 0..333 with widths 1, 2, 4.
-    assert len(BAND_FIRST) == NUM_BANDS
-    assert BAND_FIRST[0] == 0 and BAND_FIRST[-1] + BAND_WIDTH[-1] == NUM_BINS
-    assert np.all(BAND_FIRST[1:] == BAND_FIRST[:-1] + BAND_WIDTH[:-1])
-    for band, first, width in ((0, 0, 1), (209, 209, 1), (210, 210, 2), (239, 268, 2),
-                               (240, 270, 4), (255, 330, 4)):
-        assert (BAND_FIRST[band], BAND_WIDTH[band]) == (first, width), band
-
-    assert [fft_size_for_rate(r) for r in (44100, 48000, 24000, 88200, 96000, 192000, 32000)] \
-        == [2048, 2048, 1024, 4096, 4096, 8192, 2048]
-
-    window = analysis_window(2048)
-    assert window[0] == 0.0 and window[1024] == 1.0
-    assert abs(input_gain(window) - 0.0015340) < 1e-7
-    assert abs(np.sum(window, dtype=np.float64) - 1.0 / np.tan(np.pi / 4096)) < 1e-2
-
-    # A sinusoid of amplitude A centred on a bin reads A there; frames follow
-    # the priming: frame 0 holds N/2 zeros and the first N/2 samples.
-    rate, n, amplitude, k = 48000, 2048, 0.3, 100
-    t = np.arange(8 * n)
-    tone = amplitude * np.cos(2 * np.pi * k * t / n)
-    mags = magnitudes(stft(tone, n))
-    assert mags.shape == (1, 8 * n // (n // 2), n // 2 + 1)
-    assert np.allclose(mags[0, 1:, k], amplitude, rtol=1e-4)
-    ones = magnitudes(stft(np.ones(4 * n), n))[0, :, 0]
-    assert abs(ones[0] - 1.0) < 1e-3 and np.allclose(ones[1:], 2.0, rtol=1e-5)
-
-    # Stereo features use the channel mean; a signal in one channel counts half.
-    mono = features(tone[None], rate)
-    half = features(np.stack([tone, 0 * tone]), rate)
-    expected = log_features(band_means(channel_mean(mags)) / 2)
-    assert np.allclose(half, expected, atol=1e-6) and not np.allclose(half, mono)
-
-    # Feature floor and scale: ln = -14 and below, zero and NaN all give 0.
-    bands = np.array([[0.0, np.nan, np.exp(-14.5), 1.0, np.exp(14.0)]], np.float32)
-    assert np.allclose(log_features(bands), [[0, 0, 0, 1, 2]], atol=1e-6)
-
-    # Target coding is the exact inverse of the gain rule's mapping.
-    assert abs(snr_db_to_target(-5.0) - 0.5) < 1e-12
-    for y, snr in ((0.5, -5.0), (0.75, 9.8388), (0.9, 23.194), (0.1, -33.194)):
-        assert abs(target_to_snr_db(y) - snr) < 1e-3, (y, target_to_snr_db(y))
-    snrs = np.linspace(-60, 40, 11)
-    assert np.allclose(target_to_snr_db(snr_db_to_target(snrs)), snrs, atol=1e-6)
-
-    # Targets from separate spectra: speech alone -> 1, noise alone -> 0,
-    # equal power in a band -> 0 dB, silence in both -> 0.
-    other = amplitude * np.cos(2 * np.pi * 300 * t / n)
-    y = targets(tone[None], other[None], rate)[2:]
-    assert np.all(y[:, k] > 0.999) and np.all(y[:, 247] < 1e-3)
-    y = targets(tone[None], tone[None], rate)[2:]
-    assert np.allclose(y[:, k], snr_db_to_target(0.0))
-    assert np.all(targets(0 * tone[None], 0 * tone[None], rate) == 0.0)
-    print("features self-check passed")
-
-
-if __name__ == "__main__":
-    _self_check()

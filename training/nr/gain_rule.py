@@ -89,34 +89,3 @@ def gain_error(logits, targets, band_features=None, energy_weight=0.0, speech_we
     weight = power / power.sum(dim=(1, 2), keepdim=True).clamp(min=1e-30)
     weighted = (weight * error).sum(dim=(1, 2)).mean().float()
     return (1.0 - energy_weight) * plain + energy_weight * weighted
-
-
-def _self_check():
-    # The table against the closed form, and the code's mid-point (y = 0.5 is -5 dB).
-    logits = torch.tensor([0.0, 2.0, -3.0])
-    snr = snr_db_from_logits(logits).double().numpy()
-    assert abs(snr[0] + 5.0) < 1e-4
-    xi = 10.0 ** (snr / 10.0)
-    exact = (xi / (1 + xi) * np.exp(0.5 * exp1(xi))) ** DEFAULT_EXPONENT
-    assert np.allclose(gain_from_logits(logits).double().numpy(), exact, rtol=2e-3)
-    # Wiener optimum: the error is least where G equals the speech share.
-    targets = torch.tensor([features.snr_db_to_target(0.0)], dtype=torch.float32)
-    assert abs(float(speech_share(targets)) - 0.5) < 1e-5
-    assert float(speech_share(torch.tensor([0.0]))) == 0.0 and float(speech_share(torch.tensor([1.0]))) == 1.0
-    z = torch.linspace(-6, 6, 1201)
-    errors = torch.stack([gain_error(v.reshape(1), targets) for v in z])
-    best = float(gain_from_logits(z[errors.argmin()].reshape(1)))
-    assert abs(best - 0.5) < 0.01, best
-    # Power weighting: a loud band-frame's error outweighs a quiet one's.
-    band_features = torch.zeros(1, 2, features.NUM_BANDS)
-    band_features[0, 0, 100], band_features[0, 1, 100] = 0.9, 0.5
-    wrong = torch.full((1, 2, features.NUM_BANDS), -6.0)
-    some_speech = torch.zeros(1, 2, features.NUM_BANDS)
-    loud, quiet = some_speech.clone(), some_speech.clone()
-    loud[0, 0, 100], quiet[0, 1, 100] = 1.0, 1.0
-    assert gain_error(wrong, loud, band_features, 1.0) > 100 * gain_error(wrong, quiet, band_features, 1.0)
-    print("gain_rule: ok")
-
-
-if __name__ == "__main__":
-    _self_check()

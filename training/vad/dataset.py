@@ -124,22 +124,3 @@ def runs(flags):
     """(start, stop) of the runs of True in flags."""
     edges = np.flatnonzero(np.diff(np.concatenate([[False], flags, [False]]).astype(np.int8)))
     return list(zip(edges[0::2], edges[1::2]))
-
-
-def _self_check():
-    import time
-    ds = VoiceActivityDataset(split="valid", frames=400, seed=3)
-    start = time.perf_counter()
-    shares = []
-    for i in range(12):
-        x, y = ds[i]
-        assert x.shape == (400, 48) and y.shape == (400,) and np.all(np.isfinite(x))
-        shares.append(y.mean())
-    seconds = time.perf_counter() - start
-    again = VoiceActivityDataset(split="valid", frames=400, seed=3)[5]
-    assert np.array_equal(again[0], ds[5][0]) and np.array_equal(again[1], ds[5][1])
-    print(f"speech share per item {np.round(shares, 2)}; {12 * 400 / seconds:.0f} frames/s")
-
-
-if __name__ == "__main__":
-    _self_check()

@@ -14,7 +14,7 @@ mean magnitudes below 1e-12); from the 100th in a row (the 90th from the
 start of a stream) it reports 0 and resets the network instead of running it.
 `frame_silence_gate` reproduces that count.
 
-Self-check: `python3 -m training.vad.features`.
+Checked by training/tests/test_features.py.
 """
 
 import numpy as np
@@ -111,31 +111,3 @@ def frame_silence_gate(mean_mags, silent_frames=SILENT_FRAMES_AT_START):
             silent_frames = SILENCE_LIMIT
             closed[j] = True
     return closed, silent_frames
-
-
-def _self_check():
-    table = MEL_TABLE
-    assert table.shape == (48, 171)
-    assert np.allclose(table.sum(axis=1), 1.0, atol=1e-6)
-    assert np.count_nonzero(table) == 330, np.count_nonzero(table)
-    assert list(MEL_BINS[0]) == [1, 2] and np.allclose(table[0, 1:3], [0.23283, 0.76717], atol=2e-5)
-    assert list(MEL_BINS[1]) == [2, 3] and list(MEL_BINS[47]) == list(range(153, 171))
-    assert np.all(table[:, 0] == 0)
-
-    assert np.array_equal(log_features(np.array([0.0, 1.0, np.exp(14.0), np.exp(-14.5), np.nan], np.float32)),
-                          np.array([0.0, 1.0, 2.0, 0.0, 0.0], np.float32))
-
-    rate = 48000
-    rng = np.random.default_rng(1)
-    mono = (0.1 * rng.standard_normal(rate)).astype(np.float32)
-    f_mono, _ = features_of(mono[None], rate)
-    f_stereo, _ = features_of(np.stack([mono, mono]), rate)
-    assert f_mono.shape == (rate // 512, 48) and np.array_equal(f_mono, f_stereo)
-
-    closed, counter = frame_silence_gate(np.zeros((120, NUM_BINS), np.float32))
-    assert not closed[:89].any() and closed[89:].all() and counter == SILENCE_LIMIT
-    print("voice-activity feature self-check passed")
-
-
-if __name__ == "__main__":
-    _self_check()
