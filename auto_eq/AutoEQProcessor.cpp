@@ -1,5 +1,6 @@
 #include "auto_eq/AutoEQProcessor.h"
 
+#include "engine/ParameterIDs.h"
 #include "engine/stft/TransformSizes.h"
 
 #include <algorithm>
@@ -12,9 +13,9 @@ AutoEQProcessor::AutoEQProcessor(AutoEQUIContext& contextToUse, std::span<const 
       signalAnalyzer(contextToUse, networkTexts, estimatorTexts)
 {
     auto& tree = *uiContext->valueTreeState;
-    bypassValue = tree.getRawParameterValue("bypass");
-    enabledValue = tree.getRawParameterValue("eq_enabled");
-    staticValue = tree.getRawParameterValue("eq_static");
+    bypassValue = tree.getRawParameterValue(ParameterIDs::bypass);
+    enabledValue = tree.getRawParameterValue(ParameterIDs::eqEnabled);
+    staticValue = tree.getRawParameterValue(ParameterIDs::eqStatic);
 }
 
 int AutoEQProcessor::fftSizeFor(double sampleRate) noexcept
@@ -43,7 +44,7 @@ void AutoEQProcessor::process(const juce::dsp::ProcessContextReplacing<float>& c
 
     const auto& block = context.getOutputBlock();
     // The analyser can take samples from its first preparation on.
-    if (enabledValue->load() > 0.5f && staticValue->load() < 0.5f && signalAnalyzer.timesteps != nullptr)
+    if (ParameterIDs::isOn(enabledValue->load()) && ! ParameterIDs::isOn(staticValue->load()) && signalAnalyzer.timesteps != nullptr)
     {
         signalAnalyzer.prepareAhead();
         signalAnalyzer.analyzer.pushBlock(block);
@@ -63,7 +64,7 @@ void AutoEQProcessor::process(const juce::dsp::ProcessContextReplacing<float>& c
 
 bool AutoEQProcessor::isSwitchedOn() const noexcept
 {
-    return bypassValue->load() < 0.5f && enabledValue->load() > 0.5f;
+    return ! ParameterIDs::isOn(bypassValue->load()) && ParameterIDs::isOn(enabledValue->load());
 }
 
 void AutoEQProcessor::applyEstimate() noexcept
@@ -84,7 +85,7 @@ void AutoEQProcessor::reset()
     signalAnalyzer.warmUpCount = 0;
     // Neutral values for the record; never applied, since newValues stays
     // down and the next estimate rewrites every field.
-    if (staticValue->load() < 0.5f)
+    if (! ParameterIDs::isOn(staticValue->load()))
     {
         signalAnalyzer.gain1 = signalAnalyzer.gain2 = signalAnalyzer.gain3 = 1.0f;
         signalAnalyzer.totalGain = 0.0f;

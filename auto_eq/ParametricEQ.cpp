@@ -1,17 +1,19 @@
 #include "auto_eq/ParametricEQ.h"
 
+#include "engine/ParameterIDs.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr const char* staticParameter = "eq_static";
+constexpr const char* staticParameter = ParameterIDs::eqStatic;
 
 // Parameters of the static-mode write-back, in writing order.
 constexpr std::array<const char*, 10> writtenBackParameters {
-    "eq_band1_freq", "eq_band1_quality", "eq_band1_gain",
-    "eq_band2_freq", "eq_band2_quality", "eq_band2_gain",
-    "eq_band3_freq", "eq_band3_quality", "eq_band3_gain",
-    "eq_makeup"
+    ParameterIDs::eqBand1Freq, ParameterIDs::eqBand1Quality, ParameterIDs::eqBand1Gain,
+    ParameterIDs::eqBand2Freq, ParameterIDs::eqBand2Quality, ParameterIDs::eqBand2Gain,
+    ParameterIDs::eqBand3Freq, ParameterIDs::eqBand3Quality, ParameterIDs::eqBand3Gain,
+    ParameterIDs::eqMakeup
 };
 
 int bandOfParameter(const juce::String& parameterID) noexcept
@@ -42,22 +44,22 @@ ParametricEQ::ParametricEQ(AutoEQUIContext& contextToUse) : uiContext(contextToU
     const auto gainOf = [&](const char* id) { return bandGainFromStoredValue(rawValue(tree, id)); };
     bands = {
         makeBand("LowCut", FilterBand::highPass, 50.0f, 0.707f, 0.0f),
-        makeBand("Low", FilterBand::lowShelf, rawValue(tree, "eq_band1_freq"), rawValue(tree, "eq_band1_quality"),
-                 gainOf("eq_band1_gain")),
-        makeBand("Mid", FilterBand::peak, rawValue(tree, "eq_band2_freq"), rawValue(tree, "eq_band2_quality"),
-                 gainOf("eq_band2_gain")),
-        makeBand("High", FilterBand::highShelf, rawValue(tree, "eq_band3_freq"), rawValue(tree, "eq_band3_quality"),
-                 gainOf("eq_band3_gain")),
+        makeBand("Low", FilterBand::lowShelf, rawValue(tree, ParameterIDs::eqBand1Freq), rawValue(tree, ParameterIDs::eqBand1Quality),
+                 gainOf(ParameterIDs::eqBand1Gain)),
+        makeBand("Mid", FilterBand::peak, rawValue(tree, ParameterIDs::eqBand2Freq), rawValue(tree, ParameterIDs::eqBand2Quality),
+                 gainOf(ParameterIDs::eqBand2Gain)),
+        makeBand("High", FilterBand::highShelf, rawValue(tree, ParameterIDs::eqBand3Freq), rawValue(tree, ParameterIDs::eqBand3Quality),
+                 gainOf(ParameterIDs::eqBand3Gain)),
     };
     uiContext.bandDescriptions = bands;
 
     for (const auto* id : listenedParameters)
         tree.addParameterListener(id, this);
     staticValue = tree.getRawParameterValue(staticParameter);
-    staticMode = staticValue->load() > 0.5f;
+    staticMode = ParameterIDs::isOn(staticValue->load());
 
     makeupGain.setRampDurationSeconds(makeupRampSeconds);
-    setMakeupDecibels(rawValue(tree, "eq_makeup"));
+    setMakeupDecibels(rawValue(tree, ParameterIDs::eqMakeup));
 
     for (int index = 0; index < numBands; ++index)
         recalculateCoefficientsForBand(index);
@@ -190,7 +192,7 @@ void ParametricEQ::parameterChanged(const juce::String& parameterID, float newVa
     const bool restoring = uiContext.isRestoringState.load();
     if (parameterID == staticParameter)
     {
-        const bool turnsOn = newValue > 0.5f;
+        const bool turnsOn = ParameterIDs::isOn(newValue);
         if (! staticMode.load() && turnsOn && ! restoring)
             writeAppliedValuesIntoParameters();
         staticMode = turnsOn;
@@ -199,7 +201,7 @@ void ParametricEQ::parameterChanged(const juce::String& parameterID, float newVa
 
     // Automatic mode drives the bands; hand edits count only in static mode
     // or while a saved state is restored.
-    if (staticValue->load() < 0.5f && ! restoring)
+    if (! ParameterIDs::isOn(staticValue->load()) && ! restoring)
         return;
     accept(parameterID, newValue);
 }
@@ -217,7 +219,7 @@ void ParametricEQ::accept(const juce::String& parameterID, float value) noexcept
         else if (parameterID.contains("gain"))
             post(posted[gainField], bandGainFromStoredValue(value));
     }
-    else if (parameterID.contains("eq_makeup"))
+    else if (parameterID.contains(ParameterIDs::eqMakeup))
     {
         post(postedMakeup, value);
     }

@@ -2,6 +2,7 @@
 
 #include "auto_eq/AutoEQUIContext.h"
 #include "auto_eq/FilterBand.h"
+#include "engine/ParameterIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -36,10 +37,10 @@ public:
     static constexpr float makeupRampSeconds = 0.2f;
 
     static constexpr std::array<const char*, 11> listenedParameters {
-        "eq_band1_gain", "eq_band2_gain", "eq_band3_gain",
-        "eq_band1_freq", "eq_band2_freq", "eq_band3_freq",
-        "eq_band1_quality", "eq_band2_quality", "eq_band3_quality",
-        "eq_makeup", "eq_static"
+        ParameterIDs::eqBand1Gain, ParameterIDs::eqBand2Gain, ParameterIDs::eqBand3Gain,
+        ParameterIDs::eqBand1Freq, ParameterIDs::eqBand2Freq, ParameterIDs::eqBand3Freq,
+        ParameterIDs::eqBand1Quality, ParameterIDs::eqBand2Quality, ParameterIDs::eqBand3Quality,
+        ParameterIDs::eqMakeup, ParameterIDs::eqStatic
     };
 
     explicit ParametricEQ(AutoEQUIContext& contextToUse);

@@ -1,6 +1,7 @@
 #include "auto_eq/SignalAnalyzer.h"
 
 #include "auto_eq/DataProcessor.h"
+#include "engine/ParameterIDs.h"
 
 #include <cmath>
 
@@ -30,7 +31,7 @@ SignalAnalyzer::SignalAnalyzer(AutoEQUIContext& contextToUse, std::span<const st
     analyzer.onFrame = [this](STFTAnalyzer<float>::Spectra* spectra) { analyseFrame(*spectra); };
     network = std::make_unique<EQGRU>(networkTexts);
     bandEstimator = std::make_unique<EQParEstimator>(estimatorTexts);
-    staticValue = uiContext.valueTreeState->getRawParameterValue("eq_static");
+    staticValue = uiContext.valueTreeState->getRawParameterValue(ParameterIDs::eqStatic);
 }
 
 void SignalAnalyzer::prepare(int numChannels, int fftSize, float sampleRate)
@@ -73,7 +74,7 @@ float SignalAnalyzer::totalGainOf(const std::array<float, EQGRU::bands>& bandOut
 
 void SignalAnalyzer::analyseFrame(const STFTAnalyzer<float>::Spectra& spectra) noexcept
 {
-    if (staticValue->load() > 0.5f || ! (uiContext.speechProbability.load() > 0.5f))
+    if (ParameterIDs::isOn(staticValue->load()) || ! (uiContext.speechProbability.load() > 0.5f))
         return;
 
     timesteps->pushSpectra(spectra);

@@ -1,5 +1,7 @@
 #include "noise_reduction/FilterProcessor.h"
 
+#include "engine/ParameterIDs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -53,9 +55,9 @@ void computeBandFeatures(std::span<const float, networkBins> meanMagnitudes,
 FilterProcessor::FilterProcessor(NoiseReductionUIContext& contextToUse)
     : STFTProcessor<float>(1, 0, SpectrumForm::withComplex),
       gainExponent(gainExponentFor(gainExponentControl)),
-      amountValue(rawParameter(contextToUse, "noise_reduction")),
-      bypassValue(rawParameter(contextToUse, "bypass")),
-      enabledValue(rawParameter(contextToUse, "noise_reduction_enabled")),
+      amountValue(rawParameter(contextToUse, ParameterIDs::noiseReduction)),
+      bypassValue(rawParameter(contextToUse, ParameterIDs::bypass)),
+      enabledValue(rawParameter(contextToUse, ParameterIDs::noiseReductionEnabled)),
       context(contextToUse),
       gainTable(MMSE_Lookup::shared_instance())
 {
@@ -114,7 +116,7 @@ void FilterProcessor::modifySpectrum()
         sum += magnitude;
     silentFrameCount = static_cast<double>(sum) < silenceThreshold ? silentFrameCount + 1 : 0;
 
-    if (silentFrameCount >= silentFrameLimit || amountValue->load() == 0.0f || enabledValue->load() < 0.5f)
+    if (silentFrameCount >= silentFrameLimit || amountValue->load() == 0.0f || ! ParameterIDs::isOn(enabledValue->load()))
         holdNetwork();
     else
         computeNetworkGains();
@@ -122,14 +124,14 @@ void FilterProcessor::modifySpectrum()
     std::fill_n(binGains.begin(), 3, 0.0f);
     shapeGains(amountValue->load());
 
-    if (enabledValue->load() > 0.5f)
+    if (ParameterIDs::isOn(enabledValue->load()))
         context.inputSpectrumFifo.push(meanMagnitudes.data());
 
-    if (bypassValue->load() < 0.5f && enabledValue->load() > 0.5f)
+    if (! ParameterIDs::isOn(bypassValue->load()) && ParameterIDs::isOn(enabledValue->load()))
         applyGains();
 
     timesteps->newestMeanMagnitudes(meanMagnitudes);
-    if (enabledValue->load() > 0.5f)
+    if (ParameterIDs::isOn(enabledValue->load()))
         context.outputSpectrumFifo.push(meanMagnitudes.data());
 }
 

@@ -1,5 +1,7 @@
 #include "plugin/Parameters.h"
 
+#include "engine/ParameterIDs.h"
+
 NonAutomatableParameter::NonAutomatableParameter(const juce::String& parameterID, const juce::String& parameterName,
                                                  juce::NormalisableRange<float> valueRange, float defaultValue,
                                                  const juce::String& unitLabel, Category parameterCategory,
@@ -58,32 +60,32 @@ void addStaticSwitch(Layout& layout, const char* id, const char* name, bool defa
 juce::AudioProcessorValueTreeState::ParameterLayout Parameters::createLayout()
 {
     Layout layout;
-    addSwitch(layout, "bypass", "Bypass", false);
-    addSwitch(layout, "noise_reduction_enabled", "Enable Noise Reduction", true);
-    addSwitch(layout, "compression_enabled", "Enable Compression", true);
-    addSwitch(layout, "eq_enabled", "Enable Equalizer", true);
-    addSwitch(layout, "limiter_enabled", "Enable Loudness Boost", true);
-    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "noise_reduction", versionHint },
+    addSwitch(layout, ParameterIDs::bypass, "Bypass", false);
+    addSwitch(layout, ParameterIDs::noiseReductionEnabled, "Enable Noise Reduction", true);
+    addSwitch(layout, ParameterIDs::compressionEnabled, "Enable Compression", true);
+    addSwitch(layout, ParameterIDs::eqEnabled, "Enable Equalizer", true);
+    addSwitch(layout, ParameterIDs::limiterEnabled, "Enable Loudness Boost", true);
+    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { ParameterIDs::noiseReduction, versionHint },
                                                            "Noise Reduction Amount", linear(0.0f, 50.0f, 1.0f), 12.0f));
-    addHandSet(layout, "eq_band1_freq", "EQ Band1 Frequency", 100.0f, 300.0f, 1.0f, 150.0f);
-    addHandSet(layout, "eq_band2_freq", "EQ Band2 Frequency", 300.0f, 3000.0f, 1.0f, 800.0f);
-    addHandSet(layout, "eq_band3_freq", "EQ Band3 Frequency", 3000.0f, 8000.0f, 1.0f, 6000.0f);
-    addHandSet(layout, "eq_band1_gain", "EQ Band1 Gain", -15.0f, 5.0f, 0.01f, 0.0f);
-    addHandSet(layout, "eq_band2_gain", "EQ Band2 Gain", -15.0f, 5.0f, 0.01f, 0.0f);
-    addHandSet(layout, "eq_band3_gain", "EQ Band3 Gain", -15.0f, 5.0f, 0.01f, 0.0f);
-    addHandSet(layout, "eq_band1_quality", "EQ Band1 Q", 0.5f, 1.0f, 0.01f, 0.7f);
-    addHandSet(layout, "eq_band2_quality", "EQ Band2 Q", 0.5f, 8.0f, 0.01f, 0.7f);
-    addHandSet(layout, "eq_band3_quality", "EQ Band3 Q", 0.5f, 1.0f, 0.01f, 0.7f);
-    addHandSet(layout, "eq_makeup", "EQ Make-Up", 0.0f, 12.0f, 0.01f, 0.0f);
-    addStaticSwitch(layout, "eq_static", "EQ Static Mode", false);
-    addHandSet(layout, "compressor_ratio", "Compressor Ratio", 1.0f, 6.0f, 0.01f, 1.0f);
-    addHandSet(layout, "compressor_threshold", "Compressor Threshold", -80.0f, 0.0f, 0.1f, -15.0f);
-    addHandSet(layout, "compressor_knee", "Compressor Knee", 2.0f, 50.0f, 1.0f, 32.0f);
-    addHandSet(layout, "compressor_attack", "Compressor Attack", 1.0f, 500.0f, 0.1f, 20.0f);
-    addHandSet(layout, "compressor_release", "Compressor Release", 1.0f, 500.0f, 0.1f, 100.0f);
-    addStaticSwitch(layout, "compressor_static", "Compressor Static Mode", false);
-    addHandSet(layout, "loudness_gain", "Loudness Boost Gain", -30.0f, 30.0f, 0.1f, 0.0f);
-    addHandSet(layout, "loudness_lufs", "Loudness Boost Target LUFS", -30.0f, -12.0f, 0.1f, -18.0f);
-    addStaticSwitch(layout, "loudness_static", "Loudness Boost Static Mode", true);
+    addHandSet(layout, ParameterIDs::eqBand1Freq, "EQ Band1 Frequency", 100.0f, 300.0f, 1.0f, 150.0f);
+    addHandSet(layout, ParameterIDs::eqBand2Freq, "EQ Band2 Frequency", 300.0f, 3000.0f, 1.0f, 800.0f);
+    addHandSet(layout, ParameterIDs::eqBand3Freq, "EQ Band3 Frequency", 3000.0f, 8000.0f, 1.0f, 6000.0f);
+    addHandSet(layout, ParameterIDs::eqBand1Gain, "EQ Band1 Gain", -15.0f, 5.0f, 0.01f, 0.0f);
+    addHandSet(layout, ParameterIDs::eqBand2Gain, "EQ Band2 Gain", -15.0f, 5.0f, 0.01f, 0.0f);
+    addHandSet(layout, ParameterIDs::eqBand3Gain, "EQ Band3 Gain", -15.0f, 5.0f, 0.01f, 0.0f);
+    addHandSet(layout, ParameterIDs::eqBand1Quality, "EQ Band1 Q", 0.5f, 1.0f, 0.01f, 0.7f);
+    addHandSet(layout, ParameterIDs::eqBand2Quality, "EQ Band2 Q", 0.5f, 8.0f, 0.01f, 0.7f);
+    addHandSet(layout, ParameterIDs::eqBand3Quality, "EQ Band3 Q", 0.5f, 1.0f, 0.01f, 0.7f);
+    addHandSet(layout, ParameterIDs::eqMakeup, "EQ Make-Up", 0.0f, 12.0f, 0.01f, 0.0f);
+    addStaticSwitch(layout, ParameterIDs::eqStatic, "EQ Static Mode", false);
+    addHandSet(layout, ParameterIDs::compressorRatio, "Compressor Ratio", 1.0f, 6.0f, 0.01f, 1.0f);
+    addHandSet(layout, ParameterIDs::compressorThreshold, "Compressor Threshold", -80.0f, 0.0f, 0.1f, -15.0f);
+    addHandSet(layout, ParameterIDs::compressorKnee, "Compressor Knee", 2.0f, 50.0f, 1.0f, 32.0f);
+    addHandSet(layout, ParameterIDs::compressorAttack, "Compressor Attack", 1.0f, 500.0f, 0.1f, 20.0f);
+    addHandSet(layout, ParameterIDs::compressorRelease, "Compressor Release", 1.0f, 500.0f, 0.1f, 100.0f);
+    addStaticSwitch(layout, ParameterIDs::compressorStatic, "Compressor Static Mode", false);
+    addHandSet(layout, ParameterIDs::loudnessGain, "Loudness Boost Gain", -30.0f, 30.0f, 0.1f, 0.0f);
+    addHandSet(layout, ParameterIDs::loudnessLufs, "Loudness Boost Target LUFS", -30.0f, -12.0f, 0.1f, -18.0f);
+    addStaticSwitch(layout, ParameterIDs::loudnessStatic, "Loudness Boost Static Mode", true);
     return layout;
 }

@@ -1,10 +1,11 @@
 #include "plugin/PluginProcessor.h"
 
+#include "engine/ParameterIDs.h"
 #include "plugin/HostState.h"
 #include "plugin/Parameters.h"
-#include "ui/editor/SettingsFile.h"
 #include "plugin/SpeechProbability.h"
 #include "ui/editor/PluginEditor.h"
+#include "ui/editor/SettingsFile.h"
 #include "ui/kit/QuarvelLookandFeel.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ Orvalis2AudioProcessor::Orvalis2AudioProcessor()
       limiterProcessor(uiContext.limiterContext),
       noiseReductionProcessor(uiContext.noiseReductionContext)
 {
-    bypassValue = parameterTree.getRawParameterValue("bypass");
+    bypassValue = parameterTree.getRawParameterValue(ParameterIDs::bypass);
     if (wrapperType == wrapperType_LV2)
         valuePublisher = std::make_unique<ParameterValuePublisher>(parameterTree);
 }
@@ -59,7 +60,7 @@ juce::AudioProcessorParameter* Orvalis2AudioProcessor::getBypassParameter() cons
     // instead, and "bypass" stays an ordinary parameter.
     if (wrapperType == wrapperType_LV2)
         return nullptr;
-    return parameterTree.getParameter("bypass");
+    return parameterTree.getParameter(ParameterIDs::bypass);
 }
 
 juce::AudioProcessorEditor* Orvalis2AudioProcessor::createEditor()
@@ -110,7 +111,7 @@ void Orvalis2AudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     const int latency = noiseReductionProcessor.fftSize + autoEQProcessor.latencySamples;
     setLatencySamples(latency);
     latencyBypass.prepare(sampleRate, numChannels, latency, maximumExpectedSamplesPerBlock,
-                          bypassValue->load() > 0.5f);
+                          ParameterIDs::isOn(bypassValue->load()));
     restoreFade.prepare(sampleRate, maximumExpectedSamplesPerBlock);
     // The wrapper listens by now, and the host reads the values from the
     // next block on.
@@ -157,7 +158,7 @@ void Orvalis2AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
             finishChunk();
     }
 
-    latencyBypass.apply(buffer, bypassedByHost || bypassValue->load() > 0.5f);
+    latencyBypass.apply(buffer, bypassedByHost || ParameterIDs::isOn(bypassValue->load()));
     restoreFade.processOutput(buffer);
 }
 
@@ -172,7 +173,7 @@ void Orvalis2AudioProcessor::beginChunk()
     uiContext.limiterContext.speechProbability = smoothed;
     uiContext.compressorContext.speechProbability = smoothed;
     uiContext.autoEQContext.speechProbability = smoothed;
-    chunkMetered = smoothed > 0.75f && bypassValue->load() <= 0.5f;
+    chunkMetered = smoothed > 0.75f && ! ParameterIDs::isOn(bypassValue->load());
 }
 
 void Orvalis2AudioProcessor::processChunk(int numSamples)

@@ -1,5 +1,7 @@
 #include "engine/dynamics/Compressor.h"
 
+#include "engine/ParameterIDs.h"
+
 #include <cmath>
 
 namespace
@@ -23,14 +25,14 @@ Compressor::Compressor(CompressorUIContext& contextToUse) : context(&contextToUs
     auto& tree = *context->valueTreeState;
     for (const auto* id : listenedParameters)
         tree.addParameterListener(id, this);
-    staticValue = tree.getRawParameterValue("compressor_static");
-    isStatic = staticValue->load() > 0.5f;
+    staticValue = tree.getRawParameterValue(ParameterIDs::compressorStatic);
+    isStatic = ParameterIDs::isOn(staticValue->load());
 
-    threshold = tree.getRawParameterValue("compressor_threshold")->load();
-    knee = tree.getRawParameterValue("compressor_knee")->load();
-    ratio = tree.getRawParameterValue("compressor_ratio")->load();
-    attack = tree.getRawParameterValue("compressor_attack")->load();
-    release = tree.getRawParameterValue("compressor_release")->load();
+    threshold = tree.getRawParameterValue(ParameterIDs::compressorThreshold)->load();
+    knee = tree.getRawParameterValue(ParameterIDs::compressorKnee)->load();
+    ratio = tree.getRawParameterValue(ParameterIDs::compressorRatio)->load();
+    attack = tree.getRawParameterValue(ParameterIDs::compressorAttack)->load();
+    release = tree.getRawParameterValue(ParameterIDs::compressorRelease)->load();
 
     update_alphas();
     updateMakeupGain();
@@ -144,8 +146,8 @@ void Compressor::process(const juce::dsp::AudioBlock<float>& block, float speech
 void Compressor::writeCurveIntoParameters()
 {
     auto& tree = *context->valueTreeState;
-    auto* thresholdParameter = tree.getParameter("compressor_threshold");
-    auto* ratioParameter = tree.getParameter("compressor_ratio");
+    auto* thresholdParameter = tree.getParameter(ParameterIDs::compressorThreshold);
+    auto* ratioParameter = tree.getParameter(ParameterIDs::compressorRatio);
     const float currentThreshold = threshold.load(relaxed);
     const float currentRatio = ratio.load(relaxed);
 
@@ -160,9 +162,9 @@ void Compressor::writeCurveIntoParameters()
 
 void Compressor::parameterChanged(const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "compressor_static")
+    if (parameterID == ParameterIDs::compressorStatic)
     {
-        const bool turnsOn = newValue > 0.5f;
+        const bool turnsOn = ParameterIDs::isOn(newValue);
         // Static mode is taken before the write-back, so that an estimate
         // arriving meanwhile cannot overwrite the values being written.
         const bool wasStatic = isStatic.exchange(turnsOn);
@@ -172,29 +174,29 @@ void Compressor::parameterChanged(const juce::String& parameterID, float newValu
     }
 
     // Automatic mode ignores hand edits, except while a saved state is restored.
-    if (staticValue->load() < 0.5f && ! context->isRestoringState.load())
+    if (! ParameterIDs::isOn(staticValue->load()) && ! context->isRestoringState.load())
         return;
 
-    if (parameterID == "compressor_ratio")
+    if (parameterID == ParameterIDs::compressorRatio)
     {
         ratio.store(newValue, relaxed);
         updateMakeupGain();
     }
-    else if (parameterID == "compressor_threshold")
+    else if (parameterID == ParameterIDs::compressorThreshold)
     {
         threshold.store(newValue, relaxed);
         updateMakeupGain();
     }
-    else if (parameterID == "compressor_knee")
+    else if (parameterID == ParameterIDs::compressorKnee)
     {
         knee.store(newValue, relaxed);
     }
-    else if (parameterID == "compressor_attack")
+    else if (parameterID == ParameterIDs::compressorAttack)
     {
         attack.store(newValue, relaxed);
         update_alphas();
     }
-    else if (parameterID == "compressor_release")
+    else if (parameterID == ParameterIDs::compressorRelease)
     {
         release.store(newValue, relaxed);
         update_alphas();

@@ -2,6 +2,7 @@
 
 #include "engine/dynamics/CompressorUIContext.h"
 #include "engine/dynamics/GainComputer.h"
+#include "engine/ParameterIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -19,8 +20,8 @@ class Compressor : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr std::array<const char*, 6> listenedParameters {
-        "compressor_ratio", "compressor_threshold", "compressor_knee",
-        "compressor_attack", "compressor_release", "compressor_static"
+        ParameterIDs::compressorRatio, ParameterIDs::compressorThreshold, ParameterIDs::compressorKnee,
+        ParameterIDs::compressorAttack, ParameterIDs::compressorRelease, ParameterIDs::compressorStatic
     };
 
     explicit Compressor(CompressorUIContext& contextToUse);

@@ -1,5 +1,7 @@
 #include "engine/dynamics/CompressorProcessor.h"
 
+#include "engine/ParameterIDs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -67,9 +69,9 @@ CompressorProcessor::CompressorProcessor(CompressorUIContext& contextToUse)
     : context(&contextToUse), compressor(contextToUse)
 {
     auto& tree = *context->valueTreeState;
-    bypassValue = tree.getRawParameterValue("bypass");
-    enabledValue = tree.getRawParameterValue("compression_enabled");
-    staticModeValue = tree.getRawParameterValue("compressor_static");
+    bypassValue = tree.getRawParameterValue(ParameterIDs::bypass);
+    enabledValue = tree.getRawParameterValue(ParameterIDs::compressionEnabled);
+    staticModeValue = tree.getRawParameterValue(ParameterIDs::compressorStatic);
 }
 
 void CompressorProcessor::prepare(const juce::dsp::ProcessSpec& spec)
@@ -97,7 +99,7 @@ void CompressorProcessor::process(const juce::dsp::ProcessContextReplacing<float
     const size_t numSamples = block.getNumSamples();
     const float speechProbability = context->speechProbability.load();
     const bool estimating
-        = isOn && staticModeValue->load() < 0.5f && static_cast<double>(speechProbability) > speechGate;
+        = isOn && ! ParameterIDs::isOn(staticModeValue->load()) && static_cast<double>(speechProbability) > speechGate;
 
     // A push governs the sample it falls due at and the later ones, however
     // the host cuts the stream into blocks.
@@ -119,7 +121,7 @@ void CompressorProcessor::process(const juce::dsp::ProcessContextReplacing<float
 
 bool CompressorProcessor::isSwitchedOn() const noexcept
 {
-    return bypassValue->load() < 0.5f && enabledValue->load() > 0.5f;
+    return ! ParameterIDs::isOn(bypassValue->load()) && ParameterIDs::isOn(enabledValue->load());
 }
 
 size_t CompressorProcessor::detectUntilPushDue(const juce::dsp::AudioBlock<float>& block, size_t start) noexcept
@@ -158,7 +160,7 @@ void CompressorProcessor::pushDetectorLevel() noexcept
 void CompressorProcessor::reset()
 {
     statistics.clear();
-    if (staticModeValue->load() < 0.5f)
+    if (! ParameterIDs::isOn(staticModeValue->load()))
         compressor.restoreNeutralCurve();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/loudness/Limiter.h"
 
 #include "engine/dynamics/GainComputer.h"
+#include "engine/ParameterIDs.h"
 
 #include <cmath>
 
@@ -19,10 +20,10 @@ Limiter::Limiter(LimiterUIContext& contextToUse) : context(&contextToUse)
     auto& tree = *context->valueTreeState;
     for (const auto* id : listenedParameters)
         tree.addParameterListener(id, this);
-    staticValue = tree.getRawParameterValue("loudness_static");
-    isStatic = staticValue->load() > 0.5f;
+    staticValue = tree.getRawParameterValue(ParameterIDs::loudnessStatic);
+    isStatic = ParameterIDs::isOn(staticValue->load());
 
-    setBoostTargetDb(tree.getRawParameterValue("loudness_gain")->load());
+    setBoostTargetDb(tree.getRawParameterValue(ParameterIDs::loudnessGain)->load());
     // No ramp before preparation: the boost takes its target at once.
     boostGain.setGainLinear(boostTarget.load());
 
@@ -83,7 +84,7 @@ void Limiter::process(const juce::dsp::AudioBlock<float>& block) noexcept
 
 void Limiter::writeBoostIntoParameter()
 {
-    auto* parameter = context->valueTreeState->getParameter("loudness_gain");
+    auto* parameter = context->valueTreeState->getParameter(ParameterIDs::loudnessGain);
     const float normalised = parameter->convertTo0to1(getBoostTargetDb());
     parameter->setValue(normalised);
     parameter->sendValueChangedMessageToListeners(normalised);
@@ -91,9 +92,9 @@ void Limiter::writeBoostIntoParameter()
 
 void Limiter::parameterChanged(const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "loudness_static")
+    if (parameterID == ParameterIDs::loudnessStatic)
     {
-        const bool turnsOn = newValue > 0.5f;
+        const bool turnsOn = ParameterIDs::isOn(newValue);
         const bool wasStatic = isStatic.exchange(turnsOn);
         if (! wasStatic && turnsOn && ! context->isRestoringState.load())
             writeBoostIntoParameter();
@@ -101,10 +102,10 @@ void Limiter::parameterChanged(const juce::String& parameterID, float newValue)
     }
 
     // Automatic mode ignores hand edits, except while a saved state is restored.
-    if (staticValue->load() < 0.5f && ! context->isRestoringState.load())
+    if (! ParameterIDs::isOn(staticValue->load()) && ! context->isRestoringState.load())
         return;
 
-    if (parameterID == "loudness_gain")
+    if (parameterID == ParameterIDs::loudnessGain)
     {
         setBoostTargetDb(newValue);
         context->currentGainDb.exchange(newValue);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/loudness/LimiterUIContext.h"
+#include "engine/ParameterIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -24,7 +25,7 @@ public:
     static constexpr float release = 30.0f;
     static constexpr double rampSeconds = 0.25;
 
-    static constexpr std::array<const char*, 2> listenedParameters { "loudness_gain", "loudness_static" };
+    static constexpr std::array<const char*, 2> listenedParameters { ParameterIDs::loudnessGain, ParameterIDs::loudnessStatic };
 
     explicit Limiter(LimiterUIContext& contextToUse);
     ~Limiter() override;

@@ -1,5 +1,7 @@
 #include "engine/loudness/LimiterProcessor.h"
 
+#include "engine/ParameterIDs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,10 +18,10 @@ LimiterProcessor::LimiterProcessor(LimiterUIContext& contextToUse)
     : context(&contextToUse), limiter(contextToUse)
 {
     auto& tree = *context->valueTreeState;
-    bypassValue = tree.getRawParameterValue("bypass");
-    enabledValue = tree.getRawParameterValue("limiter_enabled");
-    targetLoudnessValue = tree.getRawParameterValue("loudness_lufs");
-    staticModeValue = tree.getRawParameterValue("loudness_static");
+    bypassValue = tree.getRawParameterValue(ParameterIDs::bypass);
+    enabledValue = tree.getRawParameterValue(ParameterIDs::limiterEnabled);
+    targetLoudnessValue = tree.getRawParameterValue(ParameterIDs::loudnessLufs);
+    staticModeValue = tree.getRawParameterValue(ParameterIDs::loudnessStatic);
 }
 
 void LimiterProcessor::prepare(const juce::dsp::ProcessSpec& spec)
@@ -65,7 +67,7 @@ void LimiterProcessor::process(const juce::dsp::ProcessContextReplacing<float>& 
 
 bool LimiterProcessor::isSwitchedOn() const noexcept
 {
-    return bypassValue->load() < 0.5f && enabledValue->load() > 0.5f;
+    return ! ParameterIDs::isOn(bypassValue->load()) && ParameterIDs::isOn(enabledValue->load());
 }
 
 int LimiterProcessor::samplesUntilUpdate() const noexcept
@@ -87,7 +89,7 @@ void LimiterProcessor::advanceLoop(int numSamples) noexcept
         }
         left -= untilDue;
         updateCounter = 0;
-        if (static_cast<double>(context->speechProbability.load()) > speechGate && staticModeValue->load() < 0.5f)
+        if (static_cast<double>(context->speechProbability.load()) > speechGate && ! ParameterIDs::isOn(staticModeValue->load()))
             updateLoop();
     }
 }
@@ -114,7 +116,7 @@ void LimiterProcessor::updateLoop() noexcept
 void LimiterProcessor::reset()
 {
     measuredLoudness = targetLoudnessValue->load();
-    if (staticModeValue->load() < 0.5f)
+    if (! ParameterIDs::isOn(staticModeValue->load()))
     {
         limiter.setBoostTargetDb(0.0f);
         context->currentGainDb.exchange(0.0f);

@@ -1,3 +1,4 @@
+#include "engine/ParameterIDs.h"
 #include "RenderOptions.h"
 
 #include "plugin/HostState.h"
@@ -19,12 +20,12 @@ juce::String unitOf(const juce::String& id)
         return "Q";
     if (id.endsWith("_attack") || id.endsWith("_release"))
         return "ms";
-    if (id == "loudness_lufs")
+    if (id == ParameterIDs::loudnessLufs)
         return "LUFS";
-    if (id == "compressor_ratio")
+    if (id == ParameterIDs::compressorRatio)
         return ":1";
-    if (id == "noise_reduction" || id.endsWith("_gain") || id == "eq_makeup" || id == "compressor_threshold"
-        || id == "compressor_knee")
+    if (id == ParameterIDs::noiseReduction || id.endsWith("_gain") || id == ParameterIDs::eqMakeup || id == ParameterIDs::compressorThreshold
+        || id == ParameterIDs::compressorKnee)
         return "dB";
     return {};
 }
@@ -154,7 +155,7 @@ void registerRenderFormats(juce::AudioFormatManager& formats)
 juce::String describeValue(const juce::RangedAudioParameter& parameter, float value)
 {
     if (isSwitch(parameter))
-        return value > 0.5f ? "on" : "off";
+        return ParameterIDs::isOn(value) ? "on" : "off";
     const auto unit = unitOf(parameter.getParameterID());
     return number(value) + (unit.isEmpty() ? "" : " " + unit);
 }

@@ -1,5 +1,7 @@
 #include "ui/editor/HeaderComponent.h"
 
+#include "engine/ParameterIDs.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -27,7 +29,7 @@ HeaderComponent::HeaderComponent(UIContext& context)
 
     addAndMakeVisible(bypassButton);
     auto& toggle = bypassButton.button;
-    toggle.setComponentID("bypass");
+    toggle.setComponentID(ParameterIDs::bypass);
     const auto bypassOn = icon(BinaryData::bypass_on_svg, BinaryData::bypass_on_svgSize);
     const auto bypassOff = icon(BinaryData::bypass_off_svg, BinaryData::bypass_off_svgSize);
     if (bypassOn != nullptr)
@@ -37,7 +39,7 @@ HeaderComponent::HeaderComponent(UIContext& context)
     bypassButton.label.setText("Bypass", juce::dontSendNotification);
     toggle.setTooltip("Bypass all processing.");
     bypassButtonAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
-        *uiContext.valueTreeState, "bypass", toggle);
+        *uiContext.valueTreeState, ParameterIDs::bypass, toggle);
 
     addAndMakeVisible(resetButton);
     const auto resetNormal = icon(BinaryData::reset_normal_svg, BinaryData::reset_normal_svgSize);

@@ -1,5 +1,6 @@
 #include "ui/editor/PluginEditor.h"
 
+#include "engine/ParameterIDs.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/editor/SettingsFile.h"
 #include "ui/kit/UIConstants.h"
@@ -29,7 +30,7 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
       compressorModule(processorToUse.getUIContext().compressorContext),
       limiterModule(processorToUse.getUIContext().limiterContext),
       header(processorToUse.getUIContext()),
-      bypassAttachment(*processorToUse.getParameterTree().getParameter("bypass"),
+      bypassAttachment(*processorToUse.getParameterTree().getParameter(ParameterIDs::bypass),
                        [this](float bypass) { setBypassedView(bypass); }),
       footer(processorToUse.getUIContext())
 {
@@ -44,7 +45,7 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
 
     startTimer(timerPeriodMs);
     header.aboutCallback = [this] { toggleAboutWindow(); };
-    setBypassedView(pluginProcessor.getParameterTree().getRawParameterValue("bypass")->load());
+    setBypassedView(pluginProcessor.getParameterTree().getRawParameterValue(ParameterIDs::bypass)->load());
     backgroundImage = juce::Drawable::createFromImageData(BinaryData::background_jpg,
                                                           static_cast<size_t>(BinaryData::background_jpgSize));
     noStretching.setSizeLimits(defaultWidth, defaultHeight, defaultWidth, defaultHeight);
@@ -86,7 +87,7 @@ void Orvalis2AudioProcessorEditor::releaseMouseDrags()
 
 void Orvalis2AudioProcessorEditor::setBypassedView(float bypass)
 {
-    const bool bypassed = bypass >= 0.5f;
+    const bool bypassed = ParameterIDs::isOn(bypass);
     for (auto* panel : std::initializer_list<ModuleEditor*> { &noiseReductionModule, &compressorModule,
                                                               &autoEQModule, &limiterModule })
         panel->setBypassedView(bypassed);

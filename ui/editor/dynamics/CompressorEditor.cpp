@@ -1,10 +1,11 @@
 #include "ui/editor/dynamics/CompressorEditor.h"
 
+#include "engine/ParameterIDs.h"
 #include "ui/editor/common/PanelControls.h"
 
 namespace
 {
-const char* const staticSwitchID = "compressor_static";
+const char* const staticSwitchID = ParameterIDs::compressorStatic;
 } // namespace
 
 CompressorEditor::CompressorEditor(CompressorUIContext& context) : visualizer(context)
@@ -14,7 +15,7 @@ CompressorEditor::CompressorEditor(CompressorUIContext& context) : visualizer(co
     addAndMakeVisible(visualizer);
 
     // The ratio is a bare number.
-    PanelControls::attachKnob(ratioKnob, *this, tree, "compressor_ratio", "Ratio", {},
+    PanelControls::attachKnob(ratioKnob, *this, tree, ParameterIDs::compressorRatio, "Ratio", {},
                               "Set the compressor ratio for the Dynamics Control.");
 
     PanelControls::setUpModeControls(*this, tree, staticSwitchID, { automaticModeLabel, freezeButton, automaticButton },
@@ -30,7 +31,7 @@ CompressorEditor::~CompressorEditor() = default;
 
 void CompressorEditor::showMode()
 {
-    PanelControls::showMode(staticValue->load() > 0.5f, { automaticModeLabel, freezeButton, automaticButton },
+    PanelControls::showMode(ParameterIDs::isOn(staticValue->load()), { automaticModeLabel, freezeButton, automaticButton },
                             { &visualizer.plot.thresholdControl, &ratioKnob });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/editor/dynamics/CompressorEditorModule.h"
 
+#include "engine/ParameterIDs.h"
 #include "ui/editor/dynamics/CompressorEditor.h"
 
 #include <BinaryData.h>
@@ -7,7 +8,7 @@
 CompressorEditorModule::CompressorEditorModule(CompressorUIContext& context)
 {
     setModule(std::make_unique<CompressorEditor>(context), *context.valueTreeState,
-              { "Dynamics Control", "compression_enabled", "Enable/disable Dynamics Control module.",
+              { "Dynamics Control", ParameterIDs::compressionEnabled, "Enable/disable Dynamics Control module.",
                 BinaryData::dynamics_icon_png, BinaryData::dynamics_icon_pngSize });
 }
 

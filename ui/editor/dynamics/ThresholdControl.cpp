@@ -1,3 +1,4 @@
+#include "engine/ParameterIDs.h"
 #include "ui/editor/dynamics/VisualCompressorComponent.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@ constexpr int rightDragMargin = 25;
 using ThresholdControl = VisualCompressorComponent::ThresholdControl;
 
 ThresholdControl::ThresholdControl(CompressorUIContext& context)
-    : thresholdParameter(context.valueTreeState->getParameter("compressor_threshold")),
+    : thresholdParameter(context.valueTreeState->getParameter(ParameterIDs::compressorThreshold)),
       minDb(context.displayMinLevel)
 {
     // A line rising to a knee, then flat.

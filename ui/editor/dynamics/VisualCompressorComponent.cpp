@@ -1,6 +1,7 @@
 #include "ui/editor/dynamics/VisualCompressorComponent.h"
 
 #include "engine/dynamics/GainComputer.h"
+#include "engine/ParameterIDs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,10 +58,10 @@ float VisualCompressorComponent::LevelMapping::y(float outputLevel) const noexce
 VisualCompressorComponent::VisualCompressorComponent(CompressorUIContext& contextToUse)
     : thresholdControl(contextToUse),
       context(contextToUse),
-      thresholdValue(contextToUse.valueTreeState->getRawParameterValue("compressor_threshold")),
-      ratioValue(contextToUse.valueTreeState->getRawParameterValue("compressor_ratio")),
-      kneeValue(contextToUse.valueTreeState->getRawParameterValue("compressor_knee")),
-      staticValue(contextToUse.valueTreeState->getRawParameterValue("compressor_static")),
+      thresholdValue(contextToUse.valueTreeState->getRawParameterValue(ParameterIDs::compressorThreshold)),
+      ratioValue(contextToUse.valueTreeState->getRawParameterValue(ParameterIDs::compressorRatio)),
+      kneeValue(contextToUse.valueTreeState->getRawParameterValue(ParameterIDs::compressorKnee)),
+      staticValue(contextToUse.valueTreeState->getRawParameterValue(ParameterIDs::compressorStatic)),
       history(trailLength)
 {
     // Room for the rounded curve, so that rebuilding it rarely allocates.
@@ -75,7 +76,7 @@ VisualCompressorComponent::LevelMapping VisualCompressorComponent::mapping() con
     return { getWidth(), getHeight(), context.displayMinLevel };
 }
 
-bool VisualCompressorComponent::isStaticMode() const noexcept { return ! (staticValue->load() < 0.5f); }
+bool VisualCompressorComponent::isStaticMode() const noexcept { return ParameterIDs::isOn(staticValue->load()); }
 
 float VisualCompressorComponent::curveThreshold() const noexcept
 {

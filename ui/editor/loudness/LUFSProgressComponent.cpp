@@ -1,5 +1,7 @@
 #include "ui/editor/loudness/LUFSProgressComponent.h"
 
+#include "engine/ParameterIDs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -38,8 +40,8 @@ const char* const tooltip =
 LUFSProgressComponent::LUFSProgressComponent(LimiterUIContext& contextToUse)
     : context(contextToUse),
       history(100, -80.0f),
-      targetValue(context.valueTreeState->getRawParameterValue("loudness_lufs")),
-      targetParameter(context.valueTreeState->getParameter("loudness_lufs"))
+      targetValue(context.valueTreeState->getRawParameterValue(ParameterIDs::loudnessLufs)),
+      targetParameter(context.valueTreeState->getParameter(ParameterIDs::loudnessLufs))
 {
 }
 

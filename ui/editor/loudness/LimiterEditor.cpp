@@ -1,10 +1,11 @@
 #include "ui/editor/loudness/LimiterEditor.h"
 
+#include "engine/ParameterIDs.h"
 #include "ui/editor/common/PanelControls.h"
 
 namespace
 {
-const char* const staticSwitchID = "loudness_static";
+const char* const staticSwitchID = ParameterIDs::loudnessStatic;
 } // namespace
 
 LimiterEditor::LimiterEditor(LimiterUIContext& contextToUse) : visualizer(contextToUse), context(contextToUse)
@@ -13,7 +14,7 @@ LimiterEditor::LimiterEditor(LimiterUIContext& contextToUse) : visualizer(contex
     auto& tree = *context.valueTreeState;
     staticValue = tree.getRawParameterValue(staticSwitchID);
 
-    PanelControls::attachKnob(gainKnob, *this, tree, "loudness_gain", "Gain", "dB",
+    PanelControls::attachKnob(gainKnob, *this, tree, ParameterIDs::loudnessGain, "Gain", "dB",
                               "Set the amount of gain correction to achieve the target loudness.");
 
     PanelControls::setUpModeControls(*this, tree, staticSwitchID, { automaticModeLabel, freezeButton, automaticButton },
@@ -40,6 +41,6 @@ void LimiterEditor::timerCallback()
 
 void LimiterEditor::applyPresentation()
 {
-    PanelControls::showMode(staticValue->load() > 0.5f, { automaticModeLabel, freezeButton, automaticButton },
+    PanelControls::showMode(ParameterIDs::isOn(staticValue->load()), { automaticModeLabel, freezeButton, automaticButton },
                             { &gainKnob });
 }

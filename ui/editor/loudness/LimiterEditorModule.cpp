@@ -1,5 +1,6 @@
 #include "ui/editor/loudness/LimiterEditorModule.h"
 
+#include "engine/ParameterIDs.h"
 #include "ui/editor/loudness/LimiterEditor.h"
 
 #include <BinaryData.h>
@@ -7,7 +8,7 @@
 LimiterEditorModule::LimiterEditorModule(LimiterUIContext& context)
 {
     setModule(std::make_unique<LimiterEditor>(context), *context.valueTreeState,
-              { "Loudness Boost", "limiter_enabled", "Enable/disable Loudness Boost module.",
+              { "Loudness Boost", ParameterIDs::limiterEnabled, "Enable/disable Loudness Boost module.",
                 BinaryData::loudness_icon_png, BinaryData::loudness_icon_pngSize });
 }
 

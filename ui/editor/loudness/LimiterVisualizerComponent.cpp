@@ -1,5 +1,6 @@
 #include "ui/editor/loudness/LimiterVisualizerComponent.h"
 
+#include "engine/ParameterIDs.h"
 #include "ui/editor/common/PanelControls.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ LimiterVisualizerComponent::LimiterVisualizerComponent(LimiterUIContext& context
     gainLabel.setColour(juce::Label::textColourId, juce::Colour(0xff00dcdc));
     gainLabel.setFont(juce::Font(12.0f));
     gainLabel.setJustificationType(juce::Justification::centred);
-    staticValue = context.valueTreeState->getRawParameterValue("loudness_static");
+    staticValue = context.valueTreeState->getRawParameterValue(ParameterIDs::loudnessStatic);
     setOpaque(true);
 }
 
@@ -35,7 +36,7 @@ void LimiterVisualizerComponent::resized()
 
 void LimiterVisualizerComponent::updateInfo()
 {
-    if (staticValue->load() > 0.5f)
+    if (ParameterIDs::isOn(staticValue->load()))
     {
         gainLabel.setVisible(false);
         return;

@@ -1,5 +1,6 @@
 #include "ui/editor/noise_reduction/NoiseReductionEditor.h"
 
+#include "engine/ParameterIDs.h"
 #include "ui/editor/common/PanelControls.h"
 
 namespace
@@ -13,7 +14,7 @@ constexpr int knobSize = 60;
 
 NoiseReductionEditor::NoiseReductionEditor(NoiseReductionUIContext& context) : visualizer(context)
 {
-    PanelControls::attachKnob(reductionKnob, *this, *context.valueTreeState, "noise_reduction", "Reduction", "dB",
+    PanelControls::attachKnob(reductionKnob, *this, *context.valueTreeState, ParameterIDs::noiseReduction, "Reduction", "dB",
                               "Set the amount of applied Noise Reduction");
     addAndMakeVisible(visualizer);
     visualizer.addSource(&context.inputSpectrumFifo);

@@ -1,11 +1,12 @@
 #include "ui/editor/spectral_correction/AutoEQEditor.h"
 
+#include "engine/ParameterIDs.h"
 #include "ui/editor/common/PanelControls.h"
 
 
 namespace
 {
-constexpr const char* staticParameter = "eq_static";
+constexpr const char* staticParameter = ParameterIDs::eqStatic;
 
 constexpr int knobWidth = 60;
 constexpr int buttonWidth = 40;
@@ -17,7 +18,7 @@ AutoEQEditor::AutoEQEditor(AutoEQUIContext& contextToUse) : visualizer(contextTo
     auto& tree = *context.valueTreeState;
     staticValue = tree.getRawParameterValue(staticParameter);
 
-    PanelControls::attachKnob(makeUpKnob, *this, tree, "eq_makeup", "Make-Up", "dB",
+    PanelControls::attachKnob(makeUpKnob, *this, tree, ParameterIDs::eqMakeup, "Make-Up", "dB",
                               "Set the amount of Make-Up gain to compensate Spectral Correction.");
 
     PanelControls::setUpModeControls(*this, tree, staticParameter, { automaticModeLabel, freezeButton, automaticButton },
@@ -33,7 +34,7 @@ AutoEQEditor::~AutoEQEditor() = default;
 
 void AutoEQEditor::applyPresentation()
 {
-    const bool isStatic = staticValue->load() > 0.5f;
+    const bool isStatic = ParameterIDs::isOn(staticValue->load());
     visualizer.gainCurve.staticMode = isStatic;
     PanelControls::showMode(isStatic, { automaticModeLabel, freezeButton, automaticButton }, { &visualizer.bandHandles, &makeUpKnob });
 }

@@ -1,5 +1,6 @@
 #include "ui/editor/spectral_correction/AutoEQEditorModule.h"
 
+#include "engine/ParameterIDs.h"
 #include "ui/editor/spectral_correction/AutoEQEditor.h"
 
 #include <BinaryData.h>
@@ -7,7 +8,7 @@
 AutoEQEditorModule::AutoEQEditorModule(AutoEQUIContext& context)
 {
     setModule(std::make_unique<AutoEQEditor>(context), *context.valueTreeState,
-              { "Spectral Correction", "eq_enabled", "Enable/disable Spectral Correction module.",
+              { "Spectral Correction", ParameterIDs::eqEnabled, "Enable/disable Spectral Correction module.",
                 BinaryData::spectral_correction_icon_png, BinaryData::spectral_correction_icon_pngSize });
 }
 

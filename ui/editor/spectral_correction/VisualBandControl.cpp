@@ -1,6 +1,7 @@
 #include "ui/editor/spectral_correction/VisualBandControl.h"
 
 #include "auto_eq/FilterBand.h"
+#include "engine/ParameterIDs.h"
 
 #include <cmath>
 #include <vector>
@@ -25,12 +26,13 @@ const char* tooltipOfBand(int index)
     }
 }
 
-// The band's parameter with the ID's ending; null for the low cut.
-juce::RangedAudioParameter* parameterOfBand(juce::AudioProcessorValueTreeState& tree, int index, const char* ending)
+// The band's parameter among the bands' IDs; null for the low cut.
+juce::RangedAudioParameter* parameterOfBand(juce::AudioProcessorValueTreeState& tree, int index,
+                                            const std::array<const char*, 3>& bandIDs)
 {
     if (index < 1 || index > 3)
         return nullptr;
-    return tree.getParameter("eq_band" + juce::String(index) + ending);
+    return tree.getParameter(bandIDs[static_cast<size_t>(index - 1)]);
 }
 
 // The filter type's icon in a unit square, x to the right and y downwards.
@@ -67,8 +69,8 @@ VisualBandControlsWrapper::VisualBandControl::VisualBandControl(VisualBandContro
                                                                 AutoEQUIContext& contextToUse, int index)
     : layer(layerToUse),
       bandIndex(index),
-      frequencyParameter(parameterOfBand(*contextToUse.valueTreeState, index, "_freq")),
-      gainParameter(parameterOfBand(*contextToUse.valueTreeState, index, "_gain")),
+      frequencyParameter(parameterOfBand(*contextToUse.valueTreeState, index, ParameterIDs::eqBandFreqs)),
+      gainParameter(parameterOfBand(*contextToUse.valueTreeState, index, ParameterIDs::eqBandGains)),
       context(contextToUse),
       tooltip(tooltipOfBand(index))
 {

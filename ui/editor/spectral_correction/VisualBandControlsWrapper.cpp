@@ -1,5 +1,6 @@
 #include "ui/editor/spectral_correction/VisualBandControlsWrapper.h"
 
+#include "engine/ParameterIDs.h"
 #include "ui/editor/common/ChangeGesture.h"
 #include "ui/editor/spectral_correction/VisualBandControl.h"
 
@@ -22,9 +23,9 @@ std::optional<QualityParameter> qualityParameterOfBand(int band)
 {
     switch (band)
     {
-        case 1: return QualityParameter { "eq_band1_quality", 1.0f };
-        case 2: return QualityParameter { "eq_band2_quality", 8.0f };
-        case 3: return QualityParameter { "eq_band3_quality", 1.0f };
+        case 1: return QualityParameter { ParameterIDs::eqBand1Quality, 1.0f };
+        case 2: return QualityParameter { ParameterIDs::eqBand2Quality, 8.0f };
+        case 3: return QualityParameter { ParameterIDs::eqBand3Quality, 1.0f };
         default: return std::nullopt;
     }
 }
