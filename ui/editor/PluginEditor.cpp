@@ -99,10 +99,11 @@ void Orvalis2AudioProcessorEditor::setScaleFactor(float newScale)
     juce::AudioProcessorEditor::setScaleFactor(hostScale * chosenScale);
 }
 
-// Every open editor takes a chosen scale at once. The desktop-wide scale
-// leaves each window at its old size in pixels, its editor cut off or
-// stretched to fill it, so every editor asks for its size again and the
-// window around it is sized anew for the scale. The framework's LV2 wrapper
+// Every open editor takes a chosen scale at once. The VST3 wrapper tells its
+// host the new size of the window for the desktop-wide scale; the
+// Standalone's window stays at its old size in pixels, its editor cut off or
+// stretched to fill it, so there every editor asks for its size again and
+// the window around it is sized anew for the scale. The framework's LV2 wrapper
 // sizes the host's window from the editor's own size and ignores the
 // desktop-wide scale: there the choice scales each editor itself instead.
 void Orvalis2AudioProcessorEditor::applyChosenScale(float factor)
@@ -127,11 +128,14 @@ void Orvalis2AudioProcessorEditor::applyChosenScaleToThisEditor(float factor)
     askForSizeAgain();
 }
 
+// Only in the Standalone: a plug-in's resize requests beyond the wrapper's own
+// reach the host from the plug-in's message thread in some hosts.
 void Orvalis2AudioProcessorEditor::fitWindowToScale()
 {
+    if (! isLoadedAs(juce::AudioProcessor::wrapperType_Standalone))
+        return;
     askForSizeAgain();
-    if (isLoadedAs(juce::AudioProcessor::wrapperType_Standalone))
-        keepWindowOnItsScreen();
+    keepWindowOnItsScreen();
 }
 
 // The wrappers size the window around the editor when the editor's size
