@@ -44,7 +44,8 @@ void AutoEQProcessor::process(const juce::dsp::ProcessContextReplacing<float>& c
 
     const auto& block = context.getOutputBlock();
     // The analyser can take samples from its first preparation on.
-    if (ParameterIDs::isOn(enabledValue->load()) && ! ParameterIDs::isOn(staticValue->load()) && signalAnalyzer.timesteps != nullptr)
+    if (ParameterIDs::isOn(enabledValue->load()) && ! ParameterIDs::isOn(staticValue->load())
+        && signalAnalyzer.timesteps != nullptr)
     {
         signalAnalyzer.prepareAhead();
         signalAnalyzer.analyzer.pushBlock(block);
@@ -74,8 +75,8 @@ void AutoEQProcessor::applyEstimate() noexcept
     parametricEQ.setBand(2, estimate.freq2, estimate.gain2, estimate.q2);
     parametricEQ.setBand(3, estimate.freq3, estimate.gain3, estimate.q3);
 
-    const float makeup = std::isfinite(estimate.totalGain) ? std::clamp(estimate.totalGain, 0.0f, maximumMakeupDb)
-                                                           : 0.0f;
+    const float makeup
+        = std::isfinite(estimate.totalGain) ? std::clamp(estimate.totalGain, 0.0f, maximumMakeupDb) : 0.0f;
     parametricEQ.setMakeupDecibels(makeup);
 }
 

@@ -47,7 +47,8 @@ struct MelTable
             for (int k = 1; k <= highestBin; ++k)
             {
                 const double x = mel(k * binHertz);
-                const double w = std::fmax(0.0, std::fmin((x - lower) / (centre - lower), (upper - x) / (upper - centre)));
+                const double w
+                    = std::fmax(0.0, std::fmin((x - lower) / (centre - lower), (upper - x) / (upper - centre)));
                 if (w <= 0.0)
                     continue;
                 if (first[b] < 0)
@@ -79,7 +80,8 @@ void DataProcessor::mapMel(const float* spectrum, float* bands)
         const float* w = table.weights.data() + table.offset[b];
         float sum = 0.0f;
         for (int i = 0; i < table.length[b]; ++i)
-            sum = static_cast<float>(static_cast<double>(sum) + static_cast<double>(bins[i]) * static_cast<double>(w[i]));
+            sum = static_cast<float>(static_cast<double>(sum)
+                                     + static_cast<double>(bins[i]) * static_cast<double>(w[i]));
         bands[b] = sum;
     }
 }

@@ -6,8 +6,7 @@
 
 #include <algorithm>
 
-EQGRU::EQGRU()
-    : EQGRU(eqGruWeightTexts())
+EQGRU::EQGRU() : EQGRU(eqGruWeightTexts())
 {
 }
 
@@ -38,7 +37,8 @@ void EQGRU::process(const float* melFeatures, const float* conditioning)
     encoder4.process(encoder3.outputPointers.data(), Neural::Activation::leakyRelu);
 
     for (size_t p = 0; p < encoder4.outputs.size(); ++p)
-        std::copy(encoder4.outputs[p].begin(), encoder4.outputs[p].end(), encoded.begin() + static_cast<std::ptrdiff_t>(4 * p));
+        std::copy(encoder4.outputs[p].begin(), encoder4.outputs[p].end(),
+                  encoded.begin() + static_cast<std::ptrdiff_t>(4 * p));
 
     std::copy(encoded.begin(), encoded.end(), gru1Input.begin());
     std::copy_n(conditioning, conditioningSize, gru1Input.begin() + bands);

@@ -4,8 +4,7 @@
 #include "neural/Activations.h"
 #include "neural/WeightTextReader.h"
 
-EQParEstimator::EQParEstimator()
-    : EQParEstimator(eqParEstimatorWeightTexts())
+EQParEstimator::EQParEstimator() : EQParEstimator(eqParEstimatorWeightTexts())
 {
 }
 

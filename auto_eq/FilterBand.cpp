@@ -25,8 +25,8 @@ BandCoefficients highPass(double sampleRate, double frequency, double quality) n
     const double n = 1.0 / std::tan(juce::MathConstants<double>::pi * frequency / sampleRate);
     const double nSquared = n * n;
     const double c1 = 1.0 / (1.0 + n / quality + nSquared);
-    return normalised(c1 * nSquared, -2.0 * c1 * nSquared, c1 * nSquared,
-                      1.0, 2.0 * c1 * (1.0 - nSquared), c1 * (1.0 - n / quality + nSquared));
+    return normalised(c1 * nSquared, -2.0 * c1 * nSquared, c1 * nSquared, 1.0, 2.0 * c1 * (1.0 - nSquared),
+                      c1 * (1.0 - n / quality + nSquared));
 }
 
 BandCoefficients shelf(double sampleRate, double frequency, double quality, double gainFactor, bool low) noexcept
@@ -76,12 +76,12 @@ float bandGainFromStoredValue(float storedValue) noexcept
 
 BandCoefficients designBandCoefficients(const FilterBand& band, double sampleRate) noexcept
 {
-    const double frequency = std::isfinite(band.frequency)
-                                 ? std::clamp(static_cast<double>(band.frequency), lowestFrequency,
-                                              highestFrequencyOfRate * sampleRate)
-                                 : 1000.0;
-    const double quality = std::isfinite(band.quality) && band.quality > 0.0f ? static_cast<double>(band.quality)
-                                                                               : fallbackQuality;
+    const double frequency
+        = std::isfinite(band.frequency)
+              ? std::clamp(static_cast<double>(band.frequency), lowestFrequency, highestFrequencyOfRate * sampleRate)
+              : 1000.0;
+    const double quality
+        = std::isfinite(band.quality) && band.quality > 0.0f ? static_cast<double>(band.quality) : fallbackQuality;
     const double gain = bandGainFactorForCoefficients(band.gain);
 
     switch (band.type)

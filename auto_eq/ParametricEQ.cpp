@@ -10,10 +10,9 @@ constexpr const char* staticParameter = ParameterIDs::eqStatic;
 
 // Parameters of the static-mode write-back, in writing order.
 constexpr std::array<const char*, 10> writtenBackParameters {
-    ParameterIDs::eqBand1Freq, ParameterIDs::eqBand1Quality, ParameterIDs::eqBand1Gain,
-    ParameterIDs::eqBand2Freq, ParameterIDs::eqBand2Quality, ParameterIDs::eqBand2Gain,
-    ParameterIDs::eqBand3Freq, ParameterIDs::eqBand3Quality, ParameterIDs::eqBand3Gain,
-    ParameterIDs::eqMakeup
+    ParameterIDs::eqBand1Freq,    ParameterIDs::eqBand1Quality, ParameterIDs::eqBand1Gain, ParameterIDs::eqBand2Freq,
+    ParameterIDs::eqBand2Quality, ParameterIDs::eqBand2Gain,    ParameterIDs::eqBand3Freq, ParameterIDs::eqBand3Quality,
+    ParameterIDs::eqBand3Gain,    ParameterIDs::eqMakeup
 };
 
 int bandOfParameter(const juce::String& parameterID) noexcept
@@ -44,12 +43,12 @@ ParametricEQ::ParametricEQ(AutoEQUIContext& contextToUse) : uiContext(contextToU
     const auto gainOf = [&](const char* id) { return bandGainFromStoredValue(rawValue(tree, id)); };
     bands = {
         makeBand("LowCut", FilterBand::highPass, 50.0f, 0.707f, 0.0f),
-        makeBand("Low", FilterBand::lowShelf, rawValue(tree, ParameterIDs::eqBand1Freq), rawValue(tree, ParameterIDs::eqBand1Quality),
-                 gainOf(ParameterIDs::eqBand1Gain)),
-        makeBand("Mid", FilterBand::peak, rawValue(tree, ParameterIDs::eqBand2Freq), rawValue(tree, ParameterIDs::eqBand2Quality),
-                 gainOf(ParameterIDs::eqBand2Gain)),
-        makeBand("High", FilterBand::highShelf, rawValue(tree, ParameterIDs::eqBand3Freq), rawValue(tree, ParameterIDs::eqBand3Quality),
-                 gainOf(ParameterIDs::eqBand3Gain)),
+        makeBand("Low", FilterBand::lowShelf, rawValue(tree, ParameterIDs::eqBand1Freq),
+                 rawValue(tree, ParameterIDs::eqBand1Quality), gainOf(ParameterIDs::eqBand1Gain)),
+        makeBand("Mid", FilterBand::peak, rawValue(tree, ParameterIDs::eqBand2Freq),
+                 rawValue(tree, ParameterIDs::eqBand2Quality), gainOf(ParameterIDs::eqBand2Gain)),
+        makeBand("High", FilterBand::highShelf, rawValue(tree, ParameterIDs::eqBand3Freq),
+                 rawValue(tree, ParameterIDs::eqBand3Quality), gainOf(ParameterIDs::eqBand3Gain)),
     };
     uiContext.bandDescriptions = bands;
 

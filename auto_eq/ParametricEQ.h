@@ -37,10 +37,10 @@ public:
     static constexpr float makeupRampSeconds = 0.2f;
 
     static constexpr std::array<const char*, 11> listenedParameters {
-        ParameterIDs::eqBand1Gain, ParameterIDs::eqBand2Gain, ParameterIDs::eqBand3Gain,
-        ParameterIDs::eqBand1Freq, ParameterIDs::eqBand2Freq, ParameterIDs::eqBand3Freq,
+        ParameterIDs::eqBand1Gain,    ParameterIDs::eqBand2Gain,    ParameterIDs::eqBand3Gain,
+        ParameterIDs::eqBand1Freq,    ParameterIDs::eqBand2Freq,    ParameterIDs::eqBand3Freq,
         ParameterIDs::eqBand1Quality, ParameterIDs::eqBand2Quality, ParameterIDs::eqBand3Quality,
-        ParameterIDs::eqMakeup, ParameterIDs::eqStatic
+        ParameterIDs::eqMakeup,       ParameterIDs::eqStatic
     };
 
     explicit ParametricEQ(AutoEQUIContext& contextToUse);
@@ -77,14 +77,23 @@ public:
 
     // Audio side's view; read it on the audio thread or while none runs.
     const FilterBand& getBand(int index) const noexcept { return bands[static_cast<size_t>(index)]; }
-    const BandCoefficients& getCoefficients(int index) const noexcept { return filters[static_cast<size_t>(index)].coefficients; }
+    const BandCoefficients& getCoefficients(int index) const noexcept
+    {
+        return filters[static_cast<size_t>(index)].coefficients;
+    }
     const juce::dsp::Gain<float>& getMakeupGain() const noexcept { return makeupGain; }
     float getSampleRate() const noexcept { return sampleRate; }
     bool isStaticMode() const noexcept { return staticMode.load(); }
 
 private:
     // Band fields the listener can post, in the order of the posted slots.
-    enum Field { frequencyField, qualityField, gainField, numFields };
+    enum Field
+    {
+        frequencyField,
+        qualityField,
+        gainField,
+        numFields
+    };
 
     struct Posted
     {

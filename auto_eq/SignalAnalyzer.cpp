@@ -39,7 +39,7 @@ void SignalAnalyzer::prepare(int numChannels, int fftSize, float sampleRate)
     analyzer.prepare(fftSize, 0.0f, numChannels);
 
     timesteps = std::make_unique<CircularSpectralTimestepsBuffer<float>>(timestepCount, numChannels,
-                                                                     SpectrumForm::magnitudes);
+                                                                         SpectrumForm::magnitudes);
     timesteps->setNumBins(fftSize / 2 + 1);
 
     melFeatures.resize(DataProcessor::melBands, 0.0f);

@@ -58,9 +58,8 @@ public:
     static float totalGainOf(const std::array<float, EQGRU::bands>& bandOutputs) noexcept;
 
     // Network conditioning, the same for every frame.
-    static constexpr std::array<float, EQGRU::conditioningSize> conditioning {
-        0.5174794f, 0.30501002f, 0.775424f, 0.54996735f
-    };
+    static constexpr std::array<float, EQGRU::conditioningSize> conditioning { 0.5174794f, 0.30501002f, 0.775424f,
+                                                                               0.54996735f };
     static constexpr int timestepCount = 10;
     static constexpr double silenceThreshold = 1e-12;
 

@@ -112,9 +112,4 @@ static void BM_EditorMessageThread(benchmark::State& state)
     juce::Desktop::getInstance().setGlobalScaleFactor(1.0f);
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
-BENCHMARK(BM_EditorMessageThread)
-    ->Arg(100)
-    ->Arg(150)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorMessageThread)->Arg(100)->Arg(150)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,8 @@
 // mode during speech (analysis, both networks once per 4096-sample frame,
 // estimates installed, filtering) and static mode (filtering only).
 
-#include "tests/ParameterTreeHost.h"
 #include "auto_eq/AutoEQProcessor.h"
+#include "tests/ParameterTreeHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +45,8 @@ void spectralCorrectionPerSecond(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    state.SetLabel(state.range(0) == 0 ? "automatic, per second of stereo audio" : "static, per second of stereo audio");
+    state.SetLabel(state.range(0) == 0 ? "automatic, per second of stereo audio"
+                                       : "static, per second of stereo audio");
 }
 BENCHMARK(spectralCorrectionPerSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -2,8 +2,8 @@
 // per second of audio with the stage on and off, the worst single 64-sample
 // block, and the stage alone on the chunk that completes its analysis frame.
 
-#include "plugin/PluginProcessor.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,8 +18,8 @@
 //   first_ms is the first one in the process (run this benchmark alone with
 //   --benchmark_filter to get the cold figure).
 
-#include "plugin/PluginProcessor.h"
 #include "neural/MatrixProduct.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -127,10 +127,16 @@ void BM_ChainCost(benchmark::State& state)
 
     Neural::restrictToBaseline(false);
     setCorePercent(state, static_cast<double>(blocks * blockSize) / sampleRate);
-    state.SetLabel(bestKernels && Neural::processorHasAvx2() ? "48 kHz stereo speech, all modules on, AVX2 kernels"
-                                                             : "48 kHz stereo speech, all modules on, baseline kernels");
+    state.SetLabel(bestKernels && Neural::processorHasAvx2()
+                       ? "48 kHz stereo speech, all modules on, AVX2 kernels"
+                       : "48 kHz stereo speech, all modules on, baseline kernels");
 }
-BENCHMARK(BM_ChainCost)->Args({ 64, 1 })->Args({ 512, 1 })->Args({ 64, 0 })->ComputeStatistics("min", minimum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainCost)
+    ->Args({ 64, 1 })
+    ->Args({ 512, 1 })
+    ->Args({ 64, 0 })
+    ->ComputeStatistics("min", minimum)
+    ->Unit(benchmark::kMillisecond);
 
 #if ORVALIS2_HAVE_SPEEXDSP
 // speexdsp's preprocessor, denoise only, 20 ms frames, one state per channel.
@@ -158,7 +164,8 @@ void BM_SpeexdspCost(benchmark::State& state)
             {
                 const float* in = source.getReadPointer(channel, f * frame);
                 for (int i = 0; i < frame; ++i)
-                    samples[static_cast<size_t>(i)] = static_cast<spx_int16_t>(std::clamp(in[i] * 32767.0f, -32768.0f, 32767.0f));
+                    samples[static_cast<size_t>(i)]
+                        = static_cast<spx_int16_t>(std::clamp(in[i] * 32767.0f, -32768.0f, 32767.0f));
                 speex_preprocess_run(denoisers[static_cast<size_t>(channel)], samples.data());
                 benchmark::DoNotOptimize(samples.data());
             }
@@ -229,7 +236,8 @@ void BM_WorstBlock(benchmark::State& state)
     state.counters["max_of_min_block"] = static_cast<double>(std::distance(fastest.begin(), slowest));
     state.counters["p99_us"] = 1.0e6 * percentile(all, 0.99);
     state.counters["p999_us"] = 1.0e6 * percentile(all, 0.999);
-    state.counters["over_budget"] = static_cast<double>(std::count_if(all.begin(), all.end(), [budget](double t) { return t > budget; }));
+    state.counters["over_budget"]
+        = static_cast<double>(std::count_if(all.begin(), all.end(), [budget](double t) { return t > budget; }));
     state.counters["timed_blocks"] = static_cast<double>(all.size());
     state.SetLabel(flushed ? "speech, 64-sample blocks, caches flushed" : "speech, 64-sample blocks, warm");
 }

@@ -33,7 +33,7 @@ static void stftRoundTripPerSecond(benchmark::State& state)
         for (int start = 0; start < sampleRate; start += blockSize)
         {
             for (int c = 0; c < numChannels; ++c)
-                std::copy_n(second[(size_t)c].begin() + start, blockSize, block[(size_t)c].begin());
+                std::copy_n(second[(size_t) c].begin() + start, blockSize, block[(size_t) c].begin());
 
             processor.processSamples(channels, blockSize);
         }

@@ -76,8 +76,8 @@ void BM_VadAnalyserSecondOfStereo(benchmark::State& state)
         }
         benchmark::DoNotOptimize(analyser.speechProbability);
     }
-    state.counters["s_per_audio_s"] = benchmark::Counter(double(state.iterations()),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_audio_s"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VadAnalyserSecondOfStereo)->Unit(benchmark::kMillisecond);
 

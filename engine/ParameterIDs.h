@@ -39,5 +39,8 @@ inline constexpr std::array<const char*, 3> eqBandGains { eqBand1Gain, eqBand2Ga
 inline constexpr std::array<const char*, 3> eqBandQualities { eqBand1Quality, eqBand2Quality, eqBand3Quality };
 
 // A switch's raw value (0 or 1, as the parameter tree holds it) as on or off.
-constexpr bool isOn(float rawValue) noexcept { return rawValue >= 0.5f; }
+constexpr bool isOn(float rawValue) noexcept
+{
+    return rawValue >= 0.5f;
+}
 } // namespace ParameterIDs

@@ -39,12 +39,9 @@ T activate(Activation activation, T v)
 {
     switch (activation)
     {
-        case Activation::relu:
-            return relu(v);
-        case Activation::leakyRelu:
-            return leakyRelu(v);
-        case Activation::none:
-            break;
+        case Activation::relu: return relu(v);
+        case Activation::leakyRelu: return leakyRelu(v);
+        case Activation::none: break;
     }
     return v;
 }

@@ -26,7 +26,8 @@ int8_t sextet(char c)
 // The little-endian float in four bytes.
 float valueOf(const uint8_t* bytes)
 {
-    const uint32_t word = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    const uint32_t word
+        = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     return std::bit_cast<float>(word);
 }
 } // namespace
@@ -54,8 +55,9 @@ void base64_to_floats(std::string_view text, std::vector<float>& values)
         uint8_t bytes[12];
         for (int q = 0; q < 4; ++q)
         {
-            const uint32_t bits = static_cast<uint32_t>(sextets[4 * q]) << 18 | static_cast<uint32_t>(sextets[4 * q + 1]) << 12
-                                | static_cast<uint32_t>(sextets[4 * q + 2]) << 6 | static_cast<uint32_t>(sextets[4 * q + 3]);
+            const uint32_t bits
+                = static_cast<uint32_t>(sextets[4 * q]) << 18 | static_cast<uint32_t>(sextets[4 * q + 1]) << 12
+                  | static_cast<uint32_t>(sextets[4 * q + 2]) << 6 | static_cast<uint32_t>(sextets[4 * q + 3]);
             bytes[3 * q] = static_cast<uint8_t>(bits >> 16);
             bytes[3 * q + 1] = static_cast<uint8_t>(bits >> 8);
             bytes[3 * q + 2] = static_cast<uint8_t>(bits);

@@ -72,7 +72,8 @@ struct Conv1D
                 // Narrow layers make many tiny products per frame; seen with their
                 // compile-time sizes, those are inlined rather than dispatched.
                 using Tap = RowMajorMatrix<T, InChannels, OutChannels>;
-                output.noalias() += Eigen::Map<const Row<T, InChannels>>(tap.data()) * Eigen::Map<const Tap>(weights[j].data());
+                output.noalias()
+                    += Eigen::Map<const Row<T, InChannels>>(tap.data()) * Eigen::Map<const Tap>(weights[j].data());
             }
             else
             {
@@ -130,7 +131,8 @@ struct ConvColumns
     static constexpr size_t weightCount = size_t(inChannels) * Columns;
 
     ConvColumns(Conv& conv, int first)
-        : weights { conv.weights[0].middleCols(first, Columns) }, bias(conv.bias.middleCols(first, Columns))
+        : weights { conv.weights[0].middleCols(first, Columns) },
+          bias(conv.bias.middleCols(first, Columns))
     {
     }
 

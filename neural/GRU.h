@@ -109,9 +109,8 @@ private:
     static void load(WeightMatrix<T>& weights, std::span<const T> data)
     {
         const auto rows = static_cast<int>(weights.rows());
-        forEachElementByTiles(static_cast<int>(weights.cols()), rows, [&](int j, int i) {
-            weights(i, j) = data[static_cast<size_t>(j * rows + i)];
-        });
+        forEachElementByTiles(static_cast<int>(weights.cols()), rows,
+                              [&](int j, int i) { weights(i, j) = data[static_cast<size_t>(j * rows + i)]; });
     }
 };
 } // namespace Neural

@@ -30,7 +30,8 @@ bool processorHasAvx2() noexcept
 
 InstructionSet activeInstructionSet() noexcept
 {
-    return processorHasAvx2() && ! baselineOnly.load(std::memory_order_relaxed) ? InstructionSet::avx2 : InstructionSet::baseline;
+    return processorHasAvx2() && ! baselineOnly.load(std::memory_order_relaxed) ? InstructionSet::avx2
+                                                                                : InstructionSet::baseline;
 }
 
 void restrictToBaseline(bool restrict) noexcept
@@ -40,7 +41,8 @@ void restrictToBaseline(bool restrict) noexcept
 
 void accumulateProduct(const float* input, int inputs, const float* weights, float* output, int outputs) noexcept
 {
-    const auto kernel = activeInstructionSet() == InstructionSet::avx2 ? Kernels::accumulateProductAvx2 : Kernels::accumulateProductBaseline;
+    const auto kernel = activeInstructionSet() == InstructionSet::avx2 ? Kernels::accumulateProductAvx2
+                                                                       : Kernels::accumulateProductBaseline;
 
     // The nonzero inputs' rows, a block of rows at a time.
     constexpr int blockRows = 512;

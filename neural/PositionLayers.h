@@ -14,8 +14,7 @@ namespace Neural
 template <typename T>
 struct PositionOutputs
 {
-    PositionOutputs(size_t positions, size_t channels)
-        : outputs(positions, std::vector<T>(channels, T(0)))
+    PositionOutputs(size_t positions, size_t channels) : outputs(positions, std::vector<T>(channels, T(0)))
     {
         outputPointers.reserve(outputs.size());
         for (auto& position : outputs)

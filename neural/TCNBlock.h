@@ -43,8 +43,8 @@ struct TCNMultiBranchBlock
     using InputConv = Conv1D<T, Channels, concatChannels, 1, 1>;
 
     InputConv inputConv;
-    std::vector<TCNBranch<T, BranchChannels, KernelSize, Dilation>> branches =
-        std::vector<TCNBranch<T, BranchChannels, KernelSize, Dilation>>(Branches);
+    std::vector<TCNBranch<T, BranchChannels, KernelSize, Dilation>> branches
+        = std::vector<TCNBranch<T, BranchChannels, KernelSize, Dilation>>(Branches);
     std::array<T, size_t(concatChannels)> concat {};
     Conv1D<T, concatChannels, Channels, 1, 1> outputConv;
     LayerNormalization<T, Channels> inputNorm;

@@ -20,7 +20,8 @@ void setWeights(Conv& conv, std::span<const float> tensor)
     constexpr int kernel = Conv::kernelSize;
     forEachElementByTiles(Conv::outChannels, in, [&](int o, int i) {
         for (int k = 0; k < kernel; ++k)
-            conv.weights[static_cast<size_t>(kernel - 1 - k)](i, o) = tensor[static_cast<size_t>((o * in + i) * kernel + k)];
+            conv.weights[static_cast<size_t>(kernel - 1 - k)](i, o)
+                = tensor[static_cast<size_t>((o * in + i) * kernel + k)];
     });
 }
 

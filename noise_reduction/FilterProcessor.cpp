@@ -46,8 +46,8 @@ void computeBandFeatures(std::span<const float, networkBins> meanMagnitudes,
         for (int i = 0; i < width; ++i)
             sum += meanMagnitudes[static_cast<size_t>(bin + i)];
         const float logMean = std::log(sum / static_cast<float>(width));
-        features[static_cast<size_t>(band)] =
-            logMean >= -14.0f && std::isfinite(logMean) ? (logMean + 14.0f) / 14.0f : 0.0f;
+        features[static_cast<size_t>(band)]
+            = logMean >= -14.0f && std::isfinite(logMean) ? (logMean + 14.0f) / 14.0f : 0.0f;
         bin += width;
     }
 }
@@ -116,7 +116,8 @@ void FilterProcessor::modifySpectrum()
         sum += magnitude;
     silentFrameCount = static_cast<double>(sum) < silenceThreshold ? silentFrameCount + 1 : 0;
 
-    if (silentFrameCount >= silentFrameLimit || amountValue->load() == 0.0f || ! ParameterIDs::isOn(enabledValue->load()))
+    if (silentFrameCount >= silentFrameLimit || amountValue->load() == 0.0f
+        || ! ParameterIDs::isOn(enabledValue->load()))
         holdNetwork();
     else
         computeNetworkGains();

@@ -35,11 +35,11 @@ float mmse_lsa_dB(float snrDb)
 float erfinv(float x)
 {
     // Polynomials in t = ln(1 - x^2), each step one fused multiply-add.
-    static constexpr float central[] = { 5.4387783e-09f, 1.4328545e-07f, 1.2277479e-06f, 1.12963626e-07f,
-                                         -5.6153076e-05f, -0.00014769763f, 0.0023146868f, 0.011539258f,
-                                         -0.23201548f, 0.8862269f };
-    static constexpr float tail[] = { 3.0369757e-10f, 2.932431e-08f, 1.2215033e-06f, 2.8410896e-05f,
-                                      0.00039355297f, 0.0030269881f, 0.004831858f, -0.26464614f, 0.8400165f };
+    static constexpr float central[]
+        = { 5.4387783e-09f,  1.4328545e-07f, 1.2277479e-06f, 1.12963626e-07f, -5.6153076e-05f,
+            -0.00014769763f, 0.0023146868f,  0.011539258f,   -0.23201548f,    0.8862269f };
+    static constexpr float tail[] = { 3.0369757e-10f, 2.932431e-08f, 1.2215033e-06f, 2.8410896e-05f, 0.00039355297f,
+                                      0.0030269881f,  0.004831858f,  -0.26464614f,   0.8400165f };
 
     const float t = std::log(std::fma(x, -x, 1.0f));
     const auto polynomial = [t](const auto& coefficients) {
@@ -61,8 +61,7 @@ float aPrioriSnrDb(float y, int band)
 }
 } // namespace Helpers
 
-MMSE_Lookup::MMSE_Lookup()
-    : table(Helpers::mmse_lsa_dB, minSnrDb, maxSnrDb, numPoints)
+MMSE_Lookup::MMSE_Lookup() : table(Helpers::mmse_lsa_dB, minSnrDb, maxSnrDb, numPoints)
 {
 }
 

@@ -120,10 +120,7 @@ public:
 
     // Gain for an a-priori SNR in dB: 0 at or below -60 dB (and for NaN), the
     // 40 dB value above 40 dB.
-    float gainForSnrDb(float snrDb) const noexcept
-    {
-        return snrDb > minSnrDb ? table.processSample(snrDb) : 0.0f;
-    }
+    float gainForSnrDb(float snrDb) const noexcept { return snrDb > minSnrDb ? table.processSample(snrDb) : 0.0f; }
 
     // The gain rule of a band: from the network's output y (0 to 1) to a gain
     // from 0 to just below 1.

@@ -5,7 +5,8 @@
 #include <array>
 
 NoiseReductionProcessor::NoiseReductionProcessor(NoiseReductionUIContext& contextToUse)
-    : context(contextToUse), filter(contextToUse)
+    : context(contextToUse),
+      filter(contextToUse)
 {
 }
 

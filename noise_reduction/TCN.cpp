@@ -11,8 +11,7 @@ using Neural::normaliseAndRectify;
 using Neural::sigmoid;
 using Neural::WeightTextReader;
 
-TCN::TCN()
-    : TCN(tcnWeightTexts())
+TCN::TCN() : TCN(tcnWeightTexts())
 {
 }
 

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-void LatencyBypass::prepare(double sampleRate, int numChannels, int latencySamples, int maximumBlockSize,
-                            bool bypassed)
+void LatencyBypass::prepare(double sampleRate, int numChannels, int latencySamples, int maximumBlockSize, bool bypassed)
 {
     latency = latencySamples;
     delayLine.setSize(numChannels, latencySamples + maximumBlockSize, false, false, true);

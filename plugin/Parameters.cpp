@@ -41,8 +41,8 @@ juce::NormalisableRange<float> linear(float minimum, float maximum, float step)
 
 void addSwitch(Layout& layout, const char* id, const char* name, bool defaultValue)
 {
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID { id, Parameters::versionHint },
-                                                          name, defaultValue));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID { id, Parameters::versionHint }, name,
+                                                          defaultValue));
 }
 
 void addHandSet(Layout& layout, const char* id, const char* name, float minimum, float maximum, float step,
@@ -65,8 +65,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout Parameters::createLayout()
     addSwitch(layout, ParameterIDs::compressionEnabled, "Enable Compression", true);
     addSwitch(layout, ParameterIDs::eqEnabled, "Enable Equalizer", true);
     addSwitch(layout, ParameterIDs::limiterEnabled, "Enable Loudness Boost", true);
-    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { ParameterIDs::noiseReduction, versionHint },
-                                                           "Noise Reduction Amount", linear(0.0f, 50.0f, 1.0f), 12.0f));
+    layout.add(
+        std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { ParameterIDs::noiseReduction, versionHint },
+                                                    "Noise Reduction Amount", linear(0.0f, 50.0f, 1.0f), 12.0f));
     addHandSet(layout, ParameterIDs::eqBand1Freq, "EQ Band1 Frequency", 100.0f, 300.0f, 1.0f, 150.0f);
     addHandSet(layout, ParameterIDs::eqBand2Freq, "EQ Band2 Frequency", 300.0f, 3000.0f, 1.0f, 800.0f);
     addHandSet(layout, ParameterIDs::eqBand3Freq, "EQ Band3 Frequency", 3000.0f, 8000.0f, 1.0f, 6000.0f);

@@ -7,8 +7,7 @@ class NonAutomatableParameter : public juce::AudioParameterFloat
 {
 public:
     NonAutomatableParameter(const juce::String& parameterID, const juce::String& name,
-                            juce::NormalisableRange<float> range, float defaultValue,
-                            const juce::String& label = {},
+                            juce::NormalisableRange<float> range, float defaultValue, const juce::String& label = {},
                             Category category = AudioProcessorParameter::genericParameter,
                             std::function<juce::String(float, int)> valueToText = nullptr,
                             std::function<float(const juce::String&)> textToValue = nullptr);
@@ -22,8 +21,8 @@ public:
 class NonAutomatableParameterBool : public juce::AudioParameterBool
 {
 public:
-    NonAutomatableParameterBool(const juce::String& parameterID, const juce::String& name,
-                                bool defaultValue, const juce::String& label = {},
+    NonAutomatableParameterBool(const juce::String& parameterID, const juce::String& name, bool defaultValue,
+                                const juce::String& label = {},
                                 std::function<juce::String(bool, int)> valueToText = nullptr,
                                 std::function<bool(const juce::String&)> textToValue = nullptr);
     ~NonAutomatableParameterBool() override = default;

@@ -35,9 +35,14 @@ Orvalis2AudioProcessor::~Orvalis2AudioProcessor()
     }
 }
 
-const juce::String Orvalis2AudioProcessor::getName() const { return "Orvalis2"; }
+const juce::String Orvalis2AudioProcessor::getName() const
+{
+    return "Orvalis2";
+}
 
-void Orvalis2AudioProcessor::releaseResources() {}
+void Orvalis2AudioProcessor::releaseResources()
+{
+}
 
 void Orvalis2AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -47,10 +52,22 @@ void Orvalis2AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buff
     bypassedByHost = false;
 }
 
-double Orvalis2AudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool Orvalis2AudioProcessor::acceptsMidi() const { return false; }
-bool Orvalis2AudioProcessor::producesMidi() const { return false; }
-bool Orvalis2AudioProcessor::isMidiEffect() const { return false; }
+double Orvalis2AudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool Orvalis2AudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool Orvalis2AudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool Orvalis2AudioProcessor::isMidiEffect() const
+{
+    return false;
+}
 
 juce::AudioProcessorParameter* Orvalis2AudioProcessor::getBypassParameter() const
 {
@@ -69,12 +86,28 @@ juce::AudioProcessorEditor* Orvalis2AudioProcessor::createEditor()
     return new Orvalis2AudioProcessorEditor(*this);
 }
 
-bool Orvalis2AudioProcessor::hasEditor() const { return true; }
-int Orvalis2AudioProcessor::getNumPrograms() { return 1; }
-int Orvalis2AudioProcessor::getCurrentProgram() { return 0; }
-void Orvalis2AudioProcessor::setCurrentProgram(int) {}
-const juce::String Orvalis2AudioProcessor::getProgramName(int) { return "Default"; }
-void Orvalis2AudioProcessor::changeProgramName(int, const juce::String&) {}
+bool Orvalis2AudioProcessor::hasEditor() const
+{
+    return true;
+}
+int Orvalis2AudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int Orvalis2AudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+void Orvalis2AudioProcessor::setCurrentProgram(int)
+{
+}
+const juce::String Orvalis2AudioProcessor::getProgramName(int)
+{
+    return "Default";
+}
+void Orvalis2AudioProcessor::changeProgramName(int, const juce::String&)
+{
+}
 
 bool Orvalis2AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -167,8 +200,8 @@ void Orvalis2AudioProcessor::beginChunk()
     // The frame that the previous chunk's last sample completed counts for
     // this chunk, as it would once this chunk's first sample arrived.
     vadProcessor.completePendingFrame();
-    const float smoothed = smoothSpeechProbability(uiContext.speechProbability.load(),
-                                                   vadProcessor.getSpeechProbability());
+    const float smoothed
+        = smoothSpeechProbability(uiContext.speechProbability.load(), vadProcessor.getSpeechProbability());
     uiContext.speechProbability = smoothed;
     uiContext.limiterContext.speechProbability = smoothed;
     uiContext.compressorContext.speechProbability = smoothed;

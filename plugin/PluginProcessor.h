@@ -4,11 +4,11 @@
 #include "engine/dynamics/CompressorProcessor.h"
 #include "engine/loudness/LimiterProcessor.h"
 #include "engine/loudness/LUFSProcessor.h"
-#include "ui/editor/UIContext.h"
-#include "plugin/LatencyBypass.h"
-#include "plugin/RestoreFade.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
+#include "plugin/LatencyBypass.h"
 #include "plugin/ParameterValuePublisher.h"
+#include "plugin/RestoreFade.h"
+#include "ui/editor/UIContext.h"
 #include "vad/VADProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

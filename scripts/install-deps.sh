@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 packages="build-essential cmake ninja-build pkg-config python3 \
   juce-modules-source libeigen3-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libfftw3-dev libspeexdsp-dev libxtst-dev \
-  python3-numpy python3-scipy xvfb xauth sox"
+  python3-numpy python3-scipy xvfb xauth sox clang-format"
 
 missing=""
 for package in $packages; do

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Fresh Debian machine to a full test run: installs the dependencies, builds
-# everything and runs every test (the equaliser's thread-safety test under
-# ThreadSanitizer, the host-state fuzz test and the real-host test with the
-# editor opened and closed on a plug-in built with AddressSanitizer, then the
-# unit tests and the real-host test), and the plug-in validator on the VST3
-# and LV2 bundles when it is there (../shared/tools/validate-plugin.sh or
+# Fresh Debian machine to a full test run: installs the dependencies, checks
+# the C++ files' format, builds everything and runs every test (the
+# equaliser's thread-safety test under ThreadSanitizer, the host-state fuzz
+# test and the real-host test with the editor opened and closed on a plug-in
+# built with AddressSanitizer, then the unit tests and the real-host test),
+# and the plug-in validator on the VST3 and LV2 bundles when it is there (../shared/tools/validate-plugin.sh or
 # $ORVALIS2_PLUGIN_VALIDATOR; required when ORVALIS2_REQUIRE_VALIDATOR=1).
 # Each step's output goes to a log under build/; a failing step shows its
 # log's end.
@@ -12,6 +12,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 ./scripts/install-deps.sh
+step "Checking the C++ files' format (.clang-format)" build/logs/format.log ./scripts/check-format.sh
 build_targets "Building the plug-in, the tools, the tests and the benchmarks"
 ./scripts/test-tsan.sh
 ./scripts/test-asan.sh

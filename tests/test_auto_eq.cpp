@@ -29,10 +29,16 @@ Channels noise(int channels, int length, unsigned seed = 1, float level = 0.1f)
     return signal;
 }
 
-float dB(float decibels) { return std::pow(10.0f, decibels / 20.0f); }
+float dB(float decibels)
+{
+    return std::pow(10.0f, decibels / 20.0f);
+}
 
 // Samples until the analyser has analysed `frames` frames of fftSize.
-int samplesForFrames(int frames, int fftSize) { return frames * fftSize + 1; }
+int samplesForFrames(int frames, int fftSize)
+{
+    return frames * fftSize + 1;
+}
 
 void prepare(Module& module, double sampleRate = 48000.0, int channels = 2)
 {
@@ -55,9 +61,9 @@ struct ZeroModelEstimate
 void expectBandsOfZeroModel(const ParametricEQ& eq, float scale)
 {
     const ZeroModelEstimate e { scale };
-    const std::array<std::array<float, 3>, 3> expected { { { e.freq1(), e.gain(), e.q1 },
-                                                            { e.freq2(), e.gain(), e.q2 },
-                                                            { e.freq3(), e.gain(), e.q3 } } };
+    const std::array<std::array<float, 3>, 3> expected {
+        { { e.freq1(), e.gain(), e.q1 }, { e.freq2(), e.gain(), e.q2 }, { e.freq3(), e.gain(), e.q3 } }
+    };
     for (int k = 1; k <= 3; ++k)
     {
         const auto& band = eq.getBand(k);
@@ -84,12 +90,21 @@ PublishedBand published(AutoEQUIContext& context, int band)
 TEST(EqCoefficients, MatchTheFrameworkMakersWithinTheirRanges)
 {
     using Maker = juce::dsp::IIR::Coefficients<float>;
-    struct Case { int type; float frequency, quality, gain; double rate; };
+    struct Case
+    {
+        int type;
+        float frequency, quality, gain;
+        double rate;
+    };
     const Case cases[] = {
-        { FilterBand::highPass, 50.0f, 0.707f, 1.0f, 48000.0 },   { FilterBand::highPass, 50.0f, 0.707f, 1.0f, 24000.0 },
-        { FilterBand::lowShelf, 150.0f, 0.7f, 0.5f, 48000.0 },    { FilterBand::lowShelf, 300.0f, 1.0f, 1.7f, 44100.0 },
-        { FilterBand::peak, 800.0f, 0.7f, 0.2f, 48000.0 },        { FilterBand::peak, 3000.0f, 8.0f, 1.5f, 96000.0 },
-        { FilterBand::highShelf, 6000.0f, 0.7f, 0.3f, 48000.0 },  { FilterBand::highShelf, 8000.0f, 0.5f, 1.0f, 192000.0 },
+        { FilterBand::highPass, 50.0f, 0.707f, 1.0f, 48000.0 },
+        { FilterBand::highPass, 50.0f, 0.707f, 1.0f, 24000.0 },
+        { FilterBand::lowShelf, 150.0f, 0.7f, 0.5f, 48000.0 },
+        { FilterBand::lowShelf, 300.0f, 1.0f, 1.7f, 44100.0 },
+        { FilterBand::peak, 800.0f, 0.7f, 0.2f, 48000.0 },
+        { FilterBand::peak, 3000.0f, 8.0f, 1.5f, 96000.0 },
+        { FilterBand::highShelf, 6000.0f, 0.7f, 0.3f, 48000.0 },
+        { FilterBand::highShelf, 8000.0f, 0.5f, 1.0f, 192000.0 },
     };
     for (const auto& c : cases)
     {
@@ -112,8 +127,8 @@ TEST(EqCoefficients, MatchTheFrameworkMakersWithinTheirRanges)
 TEST(EqCoefficients, GainFactorIsLimitedToTheDisplayRangeAndNonFiniteIsUnity)
 {
     const std::pair<float, float> cases[] = {
-        { 0.0f, dB(-15.0f) }, { -2.0f, dB(-15.0f) }, { 0.01f, dB(-15.0f) }, { 0.5f, 0.5f },
-        { 1.0f, 1.0f },       { 100.0f, dB(5.0f) },  { notANumber, 1.0f },         { infinity, 1.0f }, { -infinity, 1.0f },
+        { 0.0f, dB(-15.0f) }, { -2.0f, dB(-15.0f) }, { 0.01f, dB(-15.0f) }, { 0.5f, 0.5f },      { 1.0f, 1.0f },
+        { 100.0f, dB(5.0f) }, { notANumber, 1.0f },  { infinity, 1.0f },    { -infinity, 1.0f },
     };
     for (const auto& [stored, used] : cases)
         EXPECT_NEAR(bandGainFactorForCoefficients(stored), used, 1e-6f) << stored;
@@ -125,17 +140,14 @@ TEST(EqCoefficients, AStoredBandGainBelowTheLowestFactorIsDecibelsFromThereUpAFa
     {
         float stored, factor;
     } cases[] = {
-        { 0.0f, 1.0f },        // a fresh instance's default
-        { 1e-7f, 1.0f },       // a hair above it
-        { -6.0f, dB(-6.0f) },  // about 0.5
+        { 0.0f, 1.0f },         // a fresh instance's default
+        { 1e-7f, 1.0f },        // a hair above it
+        { -6.0f, dB(-6.0f) },   // about 0.5
         { -15.0f, dB(-15.0f) }, // the floor
         { -20.0f, dB(-15.0f) }, // below the range: limited to the floor
-        { 0.18f, 0.18f },      // the smallest factor the write-back stores at its step
-        { 0.63f, 0.63f },
-        { 1.778f, 1.778f },
-        { 3.0f, dB(5.0f) },    // above the range: limited to the top
-        { notANumber, 1.0f },
-        { infinity, 1.0f },
+        { 0.18f, 0.18f },       // the smallest factor the write-back stores at its step
+        { 0.63f, 0.63f },       { 1.778f, 1.778f }, { 3.0f, dB(5.0f) }, // above the range: limited to the top
+        { notANumber, 1.0f },   { infinity, 1.0f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR(bandGainFromStoredValue(c.stored), c.factor, 1e-6f) << c.stored;
@@ -241,9 +253,9 @@ TEST(ParametricEQ, StaticModeWritesTheAppliedValuesBackInsideGestures)
     eq.setMakeupDecibels(0.0f);
 
     ParameterLog log;
-    const std::array<const char*, 10> ids { "eq_band1_freq", "eq_band1_quality", "eq_band1_gain",
-                                            "eq_band2_freq", "eq_band2_quality", "eq_band2_gain",
-                                            "eq_band3_freq", "eq_band3_quality", "eq_band3_gain", "eq_makeup" };
+    const std::array<const char*, 10> ids { "eq_band1_freq",    "eq_band1_quality", "eq_band1_gain", "eq_band2_freq",
+                                            "eq_band2_quality", "eq_band2_gain",    "eq_band3_freq", "eq_band3_quality",
+                                            "eq_band3_gain",    "eq_makeup" };
     for (const auto* id : ids)
         host.tree.getParameter(id)->addListener(&log);
 
@@ -297,7 +309,8 @@ TEST(ParametricEQ, MakeupRampsOverAFifthOfASecondAndAnEqualTargetKeepsTheRamp)
 TEST(ParametricEQ, GainsOfZeroNegativeOrNaNKeepTheOutputFinite)
 {
     // Such values are read as decibels (0 and -3) or as unity (not finite).
-    const std::pair<float, float> cases[] = { { 0.0f, 1.0f }, { -3.0f, dB(-3.0f) }, { notANumber, 1.0f }, { infinity, 1.0f } };
+    const std::pair<float, float> cases[]
+        = { { 0.0f, 1.0f }, { -3.0f, dB(-3.0f) }, { notANumber, 1.0f }, { infinity, 1.0f } };
     for (const auto& [stored, factor] : cases)
     {
         ParameterTreeHost host;
@@ -421,16 +434,22 @@ TEST(EqAnalyser, OutputMappingHelpers)
 
 TEST(AutoEQProcessor, TransformSizeAndFrequencyScaleFollowTheNearestSupportedRate)
 {
-    struct Case { double rate; int fftSize; float scale; };
+    struct Case
+    {
+        double rate;
+        int fftSize;
+        float scale;
+    };
     const Case cases[] = {
-        { 24000.0, 2048, 1.0f },  { 44100.0, 4096, 0.91875f }, { 48000.0, 4096, 1.0f },
-        { 88200.0, 8192, 0.91875f }, { 96000.0, 8192, 1.0f },  { 192000.0, 16384, 1.0f },
+        { 24000.0, 2048, 1.0f },        { 44100.0, 4096, 0.91875f },   { 48000.0, 4096, 1.0f },
+        { 88200.0, 8192, 0.91875f },    { 96000.0, 8192, 1.0f },       { 192000.0, 16384, 1.0f },
         { 32000.0, 2048, 4.0f / 3.0f }, { 176400.0, 16384, 0.91875f },
     };
     for (const auto& c : cases)
     {
         EXPECT_EQ(AutoEQProcessor::fftSizeFor(c.rate), c.fftSize) << c.rate;
-        EXPECT_NEAR(AutoEQ::SignalAnalyzer::frequencyScaleFor(static_cast<float>(c.rate), c.fftSize), c.scale, 1e-6f) << c.rate;
+        EXPECT_NEAR(AutoEQ::SignalAnalyzer::frequencyScaleFor(static_cast<float>(c.rate), c.fftSize), c.scale, 1e-6f)
+            << c.rate;
     }
     EXPECT_EQ(AutoEQ::SignalAnalyzer::frequencyScaleFor(44100.0f, 4096), 0.91875f);
 }
@@ -444,15 +463,20 @@ TEST(AutoEQProcessor, EstimatesAtAnyRateUseTheScaledFrequencies)
         const int fftSize = AutoEQProcessor::fftSizeFor(rate);
         auto signal = noise(2, samplesForFrames(3, fftSize));
         module.run(signal);
-        expectBandsOfZeroModel(module.eq(), AutoEQ::SignalAnalyzer::frequencyScaleFor(static_cast<float>(rate), fftSize));
+        expectBandsOfZeroModel(module.eq(),
+                               AutoEQ::SignalAnalyzer::frequencyScaleFor(static_cast<float>(rate), fftSize));
     }
 }
 
 TEST(AutoEQProcessor, SwitchTable)
 {
-    struct Row { float enabled, staticMode, bypass; bool fed, filtered; };
+    struct Row
+    {
+        float enabled, staticMode, bypass;
+        bool fed, filtered;
+    };
     const Row rows[] = {
-        { 1, 0, 0, true, true }, { 1, 0, 1, true, false }, { 1, 1, 0, false, true },
+        { 1, 0, 0, true, true },   { 1, 0, 1, true, false },  { 1, 1, 0, false, true },
         { 1, 1, 1, false, false }, { 0, 0, 0, false, false },
     };
     for (const auto& row : rows)
@@ -555,7 +579,8 @@ TEST(AutoEQProcessor, ProcessingAllocatesNothingWhileEstimatesArriveAndEditsAreI
     const auto runCounted = [&](int from, int to) {
         for (int start = from; start < to; start += 64)
         {
-            float* pointers[] = { const_cast<float*>(signal[0].data()) + start, const_cast<float*>(signal[1].data()) + start };
+            float* pointers[]
+                = { const_cast<float*>(signal[0].data()) + start, const_cast<float*>(signal[1].data()) + start };
             std::array<float, 64> left {}, right {};
             std::copy_n(pointers[0], 64, left.begin());
             std::copy_n(pointers[1], 64, right.begin());

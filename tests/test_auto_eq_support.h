@@ -5,8 +5,8 @@
 // plug-in's parameter tree (with that model or given texts), and the
 // magnitude response of a biquad.
 
-#include "ParameterTreeHost.h"
 #include "auto_eq/AutoEQProcessor.h"
+#include "ParameterTreeHost.h"
 #include "test_nr_support.h"
 
 #include <complex>
@@ -21,9 +21,9 @@ namespace eq_test
 inline const std::vector<size_t>& modelTextSizes()
 {
     static const std::vector<size_t> sizes {
-        24, 8, 384, 16, 1152, 24, 96, 4, 32768, 128, 1536, 64, 6144, 32, 2304, 24, 1152, 16, 16, 1,
-        101376, 196608, 768, 768, 196608, 196608, 768, 768, 196608, 196608, 768, 768,
-        32768, 256, 65536, 256, 2304, 9,
+        24,  8,    384,    16,     1152, 24,  96,    4,      32768,  128, 1536, 64,     6144,
+        32,  2304, 24,     1152,   16,   16,  1,     101376, 196608, 768, 768,  196608, 196608,
+        768, 768,  196608, 196608, 768,  768, 32768, 256,    65536,  256, 2304, 9,
     };
     return sizes;
 }

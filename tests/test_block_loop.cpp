@@ -28,7 +28,8 @@ std::vector<std::vector<float>> noise(int channels, int length, unsigned seed)
 {
     std::mt19937 random(seed);
     std::normal_distribution<float> gauss(0.0f, 0.1f);
-    std::vector<std::vector<float>> signal(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(length)));
+    std::vector<std::vector<float>> signal(static_cast<size_t>(channels),
+                                           std::vector<float>(static_cast<size_t>(length)));
     for (auto& channel : signal)
         for (auto& sample : channel)
             sample = gauss(random);
@@ -95,7 +96,8 @@ TEST(BlockLoop, AnyBlockSizeGivesTheSameOutputDelayedByTheLatency)
         SCOPED_TRACE(channels);
         const auto input = noise(channels, 12000, 7);
         const auto reference = run(input, { 64 });
-        for (const auto& sizes : std::vector<std::vector<int>> { { 1 }, { 32 }, { 1000 }, { 4096 }, { 1, 63, 64, 65, 200, 7 } })
+        for (const auto& sizes :
+             std::vector<std::vector<int>> { { 1 }, { 32 }, { 1000 }, { 4096 }, { 1, 63, 64, 65, 200, 7 } })
             EXPECT_EQ(run(input, sizes), reference) << "first block size " << sizes[0];
 
         for (size_t c = 0; c < input.size(); ++c)
@@ -127,12 +129,12 @@ TEST(BlockLoop, ChainOutputDoesNotDependOnTheHostBlockSizes)
     const auto recording = example_audio::read();
     ASSERT_GT(recording.samples.getNumSamples(), 0);
     const int length = std::min(recording.samples.getNumSamples(), static_cast<int>(2.0 * recording.sampleRate));
-    const std::vector<std::vector<float>> input {
-        { recording.samples.getReadPointer(0), recording.samples.getReadPointer(0) + length }
-    };
+    const std::vector<std::vector<float>> input { { recording.samples.getReadPointer(0),
+                                                    recording.samples.getReadPointer(0) + length } };
     const Settings automatic { { "compressor_static", 0.0f }, { "loudness_static", 0.0f }, { "eq_static", 0.0f } };
-    const std::vector<std::vector<int>> blockSizes { { 1 }, { 3 }, { 32 }, { 64 }, { 100 }, { 1000 }, { 4099 },
-                                                     { 65536 }, { 1, 63, 64, 65, 200, 7 } };
+    const std::vector<std::vector<int>> blockSizes { { 1 },    { 3 },     { 32 },
+                                                     { 64 },   { 100 },   { 1000 },
+                                                     { 4099 }, { 65536 }, { 1, 63, 64, 65, 200, 7 } };
     for (const double rate : { recording.sampleRate, 44100.0 })
     {
         for (const auto& settings : { Settings {}, automatic })
@@ -161,8 +163,8 @@ TEST(BlockLoop, LatencyFollowsTheSampleRateWithOneNotificationPerChange)
     Orvalis2AudioProcessor processor;
     processor.addListener(&counter);
     const std::pair<double, int> rates[] = {
-        { 44100, 2048 }, { 48000, 2048 }, { 24000, 1024 }, { 88200, 4096 }, { 96000, 4096 },
-        { 192000, 8192 }, { 176400, 8192 }, { 16000, 1024 }, { 22050, 1024 }, { 32000, 1024 }, { 64000, 2048 },
+        { 44100, 2048 },  { 48000, 2048 }, { 24000, 1024 }, { 88200, 4096 }, { 96000, 4096 }, { 192000, 8192 },
+        { 176400, 8192 }, { 16000, 1024 }, { 22050, 1024 }, { 32000, 1024 }, { 64000, 2048 },
     };
     int expectedChanges = 0;
     int previous = 0;
@@ -180,7 +182,8 @@ TEST(BlockLoop, LatencyFollowsTheSampleRateWithOneNotificationPerChange)
 
 TEST(BlockLoop, EveryRateReconstructsItsInput)
 {
-    for (const auto& [rate, latency] : { std::pair { 24000.0, 1024 }, { 44100.0, 2048 }, { 96000.0, 4096 }, { 192000.0, 8192 } })
+    for (const auto& [rate, latency] :
+         { std::pair { 24000.0, 1024 }, { 44100.0, 2048 }, { 96000.0, 4096 }, { 192000.0, 8192 } })
     {
         const auto input = noise(2, latency * 3, 3);
         const auto output = run(input, { 512 }, rate);

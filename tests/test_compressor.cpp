@@ -50,8 +50,8 @@ struct CompressorRig
         {
             const int n = std::min(64, buffer.getNumSamples() - start);
             juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(),
-                                               static_cast<size_t>(buffer.getNumChannels()),
-                                               static_cast<size_t>(start), static_cast<size_t>(n));
+                                               static_cast<size_t>(buffer.getNumChannels()), static_cast<size_t>(start),
+                                               static_cast<size_t>(n));
             processor->process(juce::dsp::ProcessContextReplacing<float>(block));
         }
     }
@@ -104,17 +104,13 @@ struct CurveCase
 TEST(GainComputer, SoftKneeCurveAroundTheKneeEdges)
 {
     // Worked by hand: inside the knee y = x + (1/R - 1)(x - T + W/2)^2 / (2W).
-    for (const auto& c : { CurveCase { -30.0f, -20.0f, 10.0f, 4.0f, -30.0f },
-                           CurveCase { -25.0f, -20.0f, 10.0f, 4.0f, -25.0f },
-                           CurveCase { -20.0f, -20.0f, 10.0f, 4.0f, -20.9375f },
-                           CurveCase { -17.5f, -20.0f, 10.0f, 4.0f, -19.609375f },
-                           CurveCase { -15.0f, -20.0f, 10.0f, 4.0f, -18.75f },
-                           CurveCase { -10.0f, -20.0f, 10.0f, 4.0f, -17.5f },
-                           CurveCase { -5.0f, -4.0f, 2.0f, 1000.0f, -5.0f },
-                           CurveCase { -4.0f, -4.0f, 2.0f, 1000.0f, -4.24975f },
-                           CurveCase { -3.0f, -4.0f, 2.0f, 1000.0f, -3.999f },
-                           CurveCase { 0.0f, -4.0f, 2.0f, 1000.0f, -3.996f },
-                           CurveCase { 12.0f, -15.0f, 32.0f, 1.0f, 12.0f } })
+    for (const auto& c :
+         { CurveCase { -30.0f, -20.0f, 10.0f, 4.0f, -30.0f }, CurveCase { -25.0f, -20.0f, 10.0f, 4.0f, -25.0f },
+           CurveCase { -20.0f, -20.0f, 10.0f, 4.0f, -20.9375f }, CurveCase { -17.5f, -20.0f, 10.0f, 4.0f, -19.609375f },
+           CurveCase { -15.0f, -20.0f, 10.0f, 4.0f, -18.75f }, CurveCase { -10.0f, -20.0f, 10.0f, 4.0f, -17.5f },
+           CurveCase { -5.0f, -4.0f, 2.0f, 1000.0f, -5.0f }, CurveCase { -4.0f, -4.0f, 2.0f, 1000.0f, -4.24975f },
+           CurveCase { -3.0f, -4.0f, 2.0f, 1000.0f, -3.999f }, CurveCase { 0.0f, -4.0f, 2.0f, 1000.0f, -3.996f },
+           CurveCase { 12.0f, -15.0f, 32.0f, 1.0f, 12.0f } })
         EXPECT_NEAR(GainComputer::staticCurve(c.x, c.threshold, c.knee, c.ratio), c.expected, 1e-5)
             << "x " << c.x << ", T " << c.threshold << ", W " << c.knee << ", R " << c.ratio;
 }
@@ -247,8 +243,10 @@ std::vector<float> windowLevels(const juce::AudioBuffer<float>& buffer)
 // of jumping past it (a make-up gain taken at once overshot by 26 dB).
 TEST(Compressor, CurveMovesGlideToTheirSettledLevel)
 {
-    const CurveMove moves[] = { { "compressor_threshold", 0.0f, -80.0f }, { "compressor_threshold", -80.0f, 0.0f },
-                                { "compressor_threshold", -10.0f, -50.0f }, { "compressor_ratio", 1.0f, 6.0f },
+    const CurveMove moves[] = { { "compressor_threshold", 0.0f, -80.0f },
+                                { "compressor_threshold", -80.0f, 0.0f },
+                                { "compressor_threshold", -10.0f, -50.0f },
+                                { "compressor_ratio", 1.0f, 6.0f },
                                 { "compressor_ratio", 6.0f, 1.0f } };
     std::mt19937 random(17);
     std::normal_distribution<float> gauss(0.0f, 0.1f);
@@ -278,7 +276,8 @@ TEST(Compressor, CurveMovesGlideToTheirSettledLevel)
         rig.set(move.id, move.to);
         const auto after = windowLevels(noise(8 * 48000));
 
-        const auto settledFrom = std::accumulate(before.begin(), before.end(), 0.0f) / static_cast<float>(before.size());
+        const auto settledFrom
+            = std::accumulate(before.begin(), before.end(), 0.0f) / static_cast<float>(before.size());
         const auto settled = std::accumulate(after.end() - 40, after.end(), 0.0f) / 40.0f;
         const float peak = *std::max_element(after.begin(), after.end());
         EXPECT_LE(peak, std::max(settled, settledFrom) + 1.0f) << "settles at " << settled;

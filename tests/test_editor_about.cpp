@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 // Stands in for the editor: an editor-sized component with a child behind

@@ -127,8 +127,7 @@ TEST_F(PlotTest, RatioOneIsTheDiagonalWhateverTheKnee)
 
 TEST_F(PlotTest, ValuesThatAreNotFiniteGiveNoCurve)
 {
-    for (const auto& [threshold, ratio] : { std::pair { nan, 2.0f }, { inf, 2.0f }, { -20.0f, nan },
-                                            { -20.0f, -inf } })
+    for (const auto& [threshold, ratio] : { std::pair { nan, 2.0f }, { inf, 2.0f }, { -20.0f, nan }, { -20.0f, -inf } })
         EXPECT_EQ(Plot::curveCorners(panelPlot, threshold, ratio, 10.0f).count, 0)
             << "threshold " << threshold << ", ratio " << ratio;
 
@@ -309,8 +308,8 @@ TEST_F(PlotTest, TrailDotsShrinkAndFadeWithAge)
         int age, diameter, alpha;
     };
     // Newest opaque and 6 wide; then alpha 0.5 (n - i + 1) / n.
-    const Age ages[] = { { 0, 6, 255 }, { 1, 5, 128 }, { 21, 5, 88 }, { 22, 4, 86 },
-                         { 42, 4, 46 }, { 43, 3, 44 }, { 63, 3, 4 } };
+    const Age ages[]
+        = { { 0, 6, 255 }, { 1, 5, 128 }, { 21, 5, 88 }, { 22, 4, 86 }, { 42, 4, 46 }, { 43, 3, 44 }, { 63, 3, 4 } };
     for (const auto& a : ages)
     {
         const auto dot = Plot::trailDot(a.age, Plot::trailLength);
@@ -356,7 +355,6 @@ TEST_F(PlotTest, TrailIsDrawnNewestBrightestInItsStateColour)
 
 // ---- The threshold handle ----
 
-
 struct HandleTest : PlotTest
 {
     HandleTest()
@@ -375,8 +373,21 @@ struct HandleTest : PlotTest
     {
         const auto now = juce::Time::getCurrentTime();
         const auto local = Point<float>(static_cast<float>(x - target.getX()), static_cast<float>(y - target.getY()));
-        return { juce::Desktop::getInstance().getMainMouseSource(), local, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &target, &target, now, local, now, 1, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 local,
+                 {},
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 &target,
+                 &target,
+                 now,
+                 local,
+                 now,
+                 1,
+                 false };
     }
     juce::MouseEvent at(int x, int y = 60) { return at(handle(), x, y); }
 
@@ -401,8 +412,8 @@ TEST_F(HandleTest, DraggingSetsWholeDecibelsBetweenItsExtremes)
         int x;
         float threshold;
     };
-    const Drag drags[] = { { -30, -74.0f }, { 0, -74.0f }, { 15, -74.0f }, { 100, -44.0f },
-                           { 201, -8.0f }, { 226, -8.0f }, { 400, -8.0f } };
+    const Drag drags[] = { { -30, -74.0f }, { 0, -74.0f },  { 15, -74.0f }, { 100, -44.0f },
+                           { 201, -8.0f },  { 226, -8.0f }, { 400, -8.0f } };
 
     handle().mouseDown(at(113));
     for (const auto& d : drags)
@@ -508,11 +519,10 @@ struct PanelTest : EditorTest
     bool showsStaticMode(CompressorEditor& editor)
     {
         const bool isStatic = editor.ratioKnob.isVisible();
-        const bool consistent = editor.visualizer.plot.thresholdControl.isVisible() == isStatic
-                                && editor.ratioKnob.label.isVisible() == isStatic
-                                && editor.automaticModeLabel.isVisible() == ! isStatic
-                                && editor.freezeButton.isVisible() == ! isStatic
-                                && editor.automaticButton.isVisible() == isStatic;
+        const bool consistent
+            = editor.visualizer.plot.thresholdControl.isVisible() == isStatic
+              && editor.ratioKnob.label.isVisible() == isStatic && editor.automaticModeLabel.isVisible() == ! isStatic
+              && editor.freezeButton.isVisible() == ! isStatic && editor.automaticButton.isVisible() == isStatic;
         EXPECT_TRUE(consistent) << "every element of the presentation follows the same mode";
         return isStatic;
     }

@@ -50,7 +50,10 @@ struct EqCurveView : editortest::EditorTest
     GainCurveComponent curve { context };
 };
 
-double gridFrequency(double x) { return 50.0 * std::pow(2.0, 8.6 * x / width); }
+double gridFrequency(double x)
+{
+    return 50.0 * std::pow(2.0, 8.6 * x / width);
+}
 } // namespace
 
 TEST_F(EqCurveView, GridHas530PointsOneTwoAndFourPerPixelAcrossTheThirds)
@@ -151,8 +154,8 @@ TEST_F(EqCurveView, GridLinesAt0Minus6AndMinus12dBOnlyInsideTheMargins)
 TEST(EqCurveLabels, FrequencyLabelTexts)
 {
     const std::pair<float, const char*> cases[] = {
-        { 100.0f, "100Hz" }, { 300.0f, "300Hz" },   { 999.6f, "1000Hz" },
-        { 1000.0f, "1kHz" }, { 1550.0f, "1.6kHz" }, { 3000.0f, "3kHz" }, { 10000.0f, "10kHz" },
+        { 100.0f, "100Hz" },   { 300.0f, "300Hz" }, { 999.6f, "1000Hz" },  { 1000.0f, "1kHz" },
+        { 1550.0f, "1.6kHz" }, { 3000.0f, "3kHz" }, { 10000.0f, "10kHz" },
     };
     for (const auto& [frequency, text] : cases)
         EXPECT_EQ(GainCurveComponent::getFreqString(frequency), juce::String(text)) << frequency;

@@ -20,9 +20,14 @@ constexpr int width = 228;
 constexpr int height = 192;
 
 // The display axes, computed independently of the views.
-float xOf(float frequency) { return width * std::log2(frequency / 50.0f) / 8.6f; }
-float yOfDb(float decibels) { return height - (decibels + 15.0f) / 20.0f * height; }
-
+float xOf(float frequency)
+{
+    return width * std::log2(frequency / 50.0f) / 8.6f;
+}
+float yOfDb(float decibels)
+{
+    return height - (decibels + 15.0f) / 20.0f * height;
+}
 
 struct EqBandHandles : editortest::EditorTest
 {

@@ -226,7 +226,8 @@ TEST_F(SpectralCorrectionPanel, ADisabledPanelGreysTheBorderCurveAndHandles)
     EXPECT_EQ(border(disabled), 0xff787878u);
     EXPECT_TRUE(rowsOfColour(disabled, 4 + 20, 4, 200, 0xff00ffff).empty());
     EXPECT_FALSE(rowsOfColour(disabled, 4 + 20, 4, 200, 0xff646464).empty());
-    const auto ring = editor.visualizer.bandHandles.getControl(2).getBounds().getPosition() + juce::Point(4 + 11, 4 + 2);
+    const auto ring
+        = editor.visualizer.bandHandles.getControl(2).getBounds().getPosition() + juce::Point(4 + 11, 4 + 2);
     EXPECT_EQ(eqview::argb(disabled, ring.x, ring.y), 0xff2f4f4fu);
 }
 
@@ -249,7 +250,8 @@ TEST_F(SpectralCorrectionPanelOnProcessor, FreezeWritesTheProcessorsEstimateInto
         expected.emplace_back(prefix + "_quality", heldAfterWriting(prefix + "_quality", eq.getBand(band).quality));
         expected.emplace_back(prefix + "_gain", heldAfterWriting(prefix + "_gain", eq.getBand(band).gain));
     }
-    expected.emplace_back("eq_makeup", heldAfterWriting("eq_makeup", juce::Decibels::gainToDecibels(eq.getMakeupGain().getGainLinear())));
+    expected.emplace_back(
+        "eq_makeup", heldAfterWriting("eq_makeup", juce::Decibels::gainToDecibels(eq.getMakeupGain().getGainLinear())));
 
     content().freezeButton.onClick();
     EXPECT_EQ(value("eq_static"), 1.0f);

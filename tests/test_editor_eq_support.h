@@ -29,6 +29,9 @@ inline BandCoefficients publish(AutoEQUIContext& context, int index, const Filte
 }
 
 // The colour of a pixel, with its alpha.
-inline juce::uint32 argb(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y).getARGB(); }
+inline juce::uint32 argb(const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt(x, y).getARGB();
+}
 
 } // namespace eqview

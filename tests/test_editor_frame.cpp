@@ -201,8 +201,8 @@ TEST_F(ModuleFrame, IconCacheKeysFollowThePixelScale)
         const char* sizeText;
         int side;
     } cases[] = {
-        { 0.8f, 1.0, "35_35", 35 },    { 1.0f, 1.0, "35_35", 35 },       { 1.0f, 1.5, "52.5_52.5", 52 },
-        { 1.0f, 2.0, "70_70", 70 },    { 1.5f, 2.0, "105_105", 105 },    { 1.5f, 4.0, "140_140", 140 },
+        { 0.8f, 1.0, "35_35", 35 }, { 1.0f, 1.0, "35_35", 35 },    { 1.0f, 1.5, "52.5_52.5", 52 },
+        { 1.0f, 2.0, "70_70", 70 }, { 1.5f, 2.0, "105_105", 105 }, { 1.5f, 4.0, "140_140", 140 },
     };
     for (const auto& c : cases)
     {
@@ -247,7 +247,8 @@ TEST_F(ModuleFrame, CachesAFullAndAHalfAlphaIconPerScaleAndReusesThemOnReopen)
             frame->setBypassedView(false);
             editortest::snapshot(*frame);
         }
-        return std::pair { juce::ImageCache::getFromHashCode(hash(true)), juce::ImageCache::getFromHashCode(hash(false)) };
+        return std::pair { juce::ImageCache::getFromHashCode(hash(true)),
+                           juce::ImageCache::getFromHashCode(hash(false)) };
     };
 
     const auto [enabled, disabled] = openAndPaintBoth();

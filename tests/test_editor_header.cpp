@@ -19,8 +19,8 @@ protected:
 
     juce::ToggleButton& bypassToggle()
     {
-        auto* toggle = dynamic_cast<juce::ToggleButton*>(findChild<juce::TitledToggleDrawableButton>(header)
-                                                             ->findChildWithID("bypass"));
+        auto* toggle = dynamic_cast<juce::ToggleButton*>(
+            findChild<juce::TitledToggleDrawableButton>(header)->findChildWithID("bypass"));
         EXPECT_NE(toggle, nullptr);
         return *toggle;
     }
@@ -86,10 +86,10 @@ TEST_F(Header, OnlyAPressOnTheLogoCallsBack)
         juce::Point<int> at;
         int calls;
     } presses[] = {
-        { { 26, 25 }, 1 }, { { 2, 1 }, 1 },     { { 49, 48 }, 1 },   // logo centre and corners
-        { { 120, 30 }, 0 },                                        // title
-        { { 940, 8 }, 0 },  { { 998, 8 }, 0 },                     // captions
-        { { 600, 25 }, 0 }, { { 26, 52 }, 0 }, { { 1, 25 }, 0 },   // background around the logo
+        { { 26, 25 }, 1 },  { { 2, 1 }, 1 },   { { 49, 48 }, 1 }, // logo centre and corners
+        { { 120, 30 }, 0 },                                       // title
+        { { 940, 8 }, 0 },  { { 998, 8 }, 0 },                    // captions
+        { { 600, 25 }, 0 }, { { 26, 52 }, 0 }, { { 1, 25 }, 0 },  // background around the logo
     };
     for (const auto& press : presses)
     {

@@ -30,7 +30,10 @@ struct RepaintCounter : juce::CachedComponentImage
     int& count;
 };
 
-bool isCyan(juce::Colour c) { return c.getGreen() > c.getRed() + 20 && c.getBlue() > c.getRed() + 20; }
+bool isCyan(juce::Colour c)
+{
+    return c.getGreen() > c.getRed() + 20 && c.getBlue() > c.getRed() + 20;
+}
 
 // Rows and columns holding dot pixels (cyan while enabled).
 juce::Rectangle<int> dotInk(const juce::Image& image)
@@ -67,8 +70,8 @@ protected:
     {
         const auto now = juce::Time::getCurrentTime();
         const juce::Point<float> at((float) x, (float) y);
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, view.get(), view.get(), now, at, now, 1, false);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                view.get(), view.get(), now, at, now, 1, false);
     }
 
     // The mouse moves onto (x, y), presses and drags to dragY.
@@ -101,8 +104,8 @@ TEST(LoudnessScale, MapsLoudnessToRowsAndSticksToItsEnds)
         float lufs;
         int y;
     } cases[] = {
-        { -12.0f, 52 }, { -18.0f, 87 }, { -25.0f, 127 }, { -30.0f, 157 }, { -13.0f, 58 }, { -23.0f, 116 },
-        { -3.0f, 0 },   { 6.0f, 0 },    { -36.0f, 192 }, { -80.0f, 192 },
+        { -12.0f, 52 },  { -18.0f, 87 }, { -25.0f, 127 }, { -30.0f, 157 }, { -13.0f, 58 },
+        { -23.0f, 116 }, { -3.0f, 0 },   { 6.0f, 0 },     { -36.0f, 192 }, { -80.0f, 192 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(LUFSProgressComponent::loudnessToY(c.lufs, height), c.y) << c.lufs;
@@ -143,7 +146,8 @@ TEST_F(HistoryFixture, DrawsTheBandLineAndTargetTextAroundTheTarget)
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     ASSERT_GE(right, 0);
-    EXPECT_TRUE(juce::Rectangle<int>(width - 50, 72, 50, 15).contains({ left, top, right - left + 1, bottom - top + 1 }));
+    EXPECT_TRUE(
+        juce::Rectangle<int>(width - 50, 72, 50, 15).contains({ left, top, right - left + 1, bottom - top + 1 }));
 
     // The band and line follow the target on the next paint.
     target().setValueNotifyingHost(target().convertTo0to1(-25.0f));

@@ -21,7 +21,10 @@ using editortest::snapshot;
 constexpr int contentWidth = 236;
 constexpr int contentHeight = 273;
 
-bool isCyan(juce::Colour c) { return c.getGreen() > c.getRed() + 20 && c.getBlue() > c.getRed() + 20; }
+bool isCyan(juce::Colour c)
+{
+    return c.getGreen() > c.getRed() + 20 && c.getBlue() > c.getRed() + 20;
+}
 
 bool hasCyan(const juce::Image& image)
 {
@@ -120,7 +123,11 @@ TEST_F(PanelFixture, LaysOutTheViewKnobCaptionAndButtons)
         int w, h;
         juce::Rectangle<int> view, caption, knob, buttons;
     } cases[] = {
-        { contentWidth, contentHeight, { 4, 4, 228, 192 }, { 83, 227, 70, 36 }, { 83, 220, 70, 60 },
+        { contentWidth,
+          contentHeight,
+          { 4, 4, 228, 192 },
+          { 83, 227, 70, 36 },
+          { 83, 220, 70, 60 },
           { 159, 225, 50, 40 } },
         // A smaller area does not shrink the knob and the buttons.
         { 100, 150, { 4, 4, 92, 142 }, { 15, 177, 70, 0 }, { 15, 147, 70, 60 }, { 23, 157, 50, 40 } },
@@ -191,8 +198,8 @@ TEST_F(PanelFixture, WritesTheGainWithOneDecimalAndNoSpaceBeforeTheUnit)
         float gain;
         const char* text;
     } cases[] = {
-        { 3.27f, "Current Gain: 3.3dB" }, { -12.0f, "Current Gain: -12.0dB" }, { 3.2f, "Current Gain: 3.2dB" },
-        { -1.0f, "Current Gain: -1.0dB" }, { 0.0f, "Current Gain: 0.0dB" },  { 29.96f, "Current Gain: 30.0dB" },
+        { 3.27f, "Current Gain: 3.3dB" },  { -12.0f, "Current Gain: -12.0dB" }, { 3.2f, "Current Gain: 3.2dB" },
+        { -1.0f, "Current Gain: -1.0dB" }, { 0.0f, "Current Gain: 0.0dB" },     { 29.96f, "Current Gain: 30.0dB" },
     };
     for (const auto& c : cases)
     {
@@ -313,17 +320,15 @@ TEST_F(PanelOnProcessor, SnapshotsOfBothModesWithTheExampleHistory)
 {
     running.set("loudness_static", 0.0f);
     play(10.0, true);
-    EXPECT_TRUE(editortest::pumpUntil([&] {
-        return showsPresentation(content(), automaticMode) && content().visualizer.gainLabel.isVisible();
-    }));
+    EXPECT_TRUE(editortest::pumpUntil(
+        [&] { return showsPresentation(content(), automaticMode) && content().visualizer.gainLabel.isVisible(); }));
     const auto automatic = onGround();
     EXPECT_TRUE(content().visualizer.gainLabel.isVisible());
     EXPECT_TRUE(content().visualizer.gainLabel.getText().startsWith("Current Gain: "));
 
     content().freezeButton.triggerClick();
-    EXPECT_TRUE(editortest::pumpUntil([&] {
-        return showsPresentation(content(), staticMode) && ! content().visualizer.gainLabel.isVisible();
-    }));
+    EXPECT_TRUE(editortest::pumpUntil(
+        [&] { return showsPresentation(content(), staticMode) && ! content().visualizer.gainLabel.isVisible(); }));
     play(2.0, true);
     const auto frozen = onGround();
     EXPECT_FALSE(content().visualizer.gainLabel.isVisible());

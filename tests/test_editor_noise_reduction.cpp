@@ -142,7 +142,8 @@ TEST_F(SpectrumView, NarrowAndEmptyViewsGiveADegenerateOutline)
     view.setSize(4, 192);
     view.createPath(constant(0.1f), path);
     const double untilted = 192.0 - (-20.0 + 85.0) / 85.0 * 192.0;
-    const std::vector<juce::Point<float>> narrow { { 0.0f, 192.0f }, { 3.0f, (float) std::trunc(untilted) },
+    const std::vector<juce::Point<float>> narrow { { 0.0f, 192.0f },
+                                                   { 3.0f, (float) std::trunc(untilted) },
                                                    { 3.0f, 192.0f } };
     EXPECT_EQ(pointsOf(path), narrow);
 
@@ -342,10 +343,12 @@ TEST_F(NoiseReductionPanel, ShowsTheSpectraOfARunningProcessorAcrossPreparations
     // changes, keeps the rings the view reads.
     running.prepare(48000.0);
     const auto blocksBefore = running.player.getBlocksProcessed();
-    EXPECT_TRUE(editortest::pumpUntil([&] {
-        return running.player.getBlocksProcessed() > blocksBefore + 200 && hasSpectrum()
-               && ! isFlat(view.getSpectrumPaths()[0], 192.0f);
-    }, 10000));
+    EXPECT_TRUE(editortest::pumpUntil(
+        [&] {
+            return running.player.getBlocksProcessed() > blocksBefore + 200 && hasSpectrum()
+                   && ! isFlat(view.getSpectrumPaths()[0], 192.0f);
+        },
+        10000));
     running.stop();
 
     const auto on = editortest::snapshot(panel, 2.0f);

@@ -9,10 +9,10 @@
 #include "LoopPlayer.h"
 #include "ParameterTreeHost.h"
 #include "plugin/PluginProcessor.h"
-#include "ui/editor/SettingsFile.h"
-#include "ui/editor/UIContext.h"
 #include "test_example_audio.h"
 #include "test_ui_support.h"
+#include "ui/editor/SettingsFile.h"
+#include "ui/editor/UIContext.h"
 #include "ui/kit/PixelScale.h"
 #include "ui/kit/UIConstants.h"
 
@@ -212,7 +212,10 @@ struct Contexts
     UIContext ui { host.tree, SettingsFile::makeOptions() };
 };
 
-inline juce::File settingsFile() { return SettingsFile::makeOptions().getDefaultFile(); }
+inline juce::File settingsFile()
+{
+    return SettingsFile::makeOptions().getDefaultFile();
+}
 
 // Writes the settings file with the given "ui_scaling" text, or deletes it for
 // a null text.
@@ -294,8 +297,8 @@ public:
         const auto time = nextEventTime();
         for (const int buttons : { int(juce::ModifierKeys::leftButtonModifier), 0 })
             peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(buttons),
-                                   juce::MouseInputSource::defaultPressure,
-                                   juce::MouseInputSource::defaultOrientation, time);
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   time);
     }
 
 private:

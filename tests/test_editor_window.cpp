@@ -28,8 +28,7 @@ protected:
 
     static std::vector<ModuleEditor*> panelsInChainOrder(Orvalis2AudioProcessorEditor& editor)
     {
-        return { &editor.noiseReductionModule, &editor.compressorModule, &editor.autoEQModule,
-                 &editor.limiterModule };
+        return { &editor.noiseReductionModule, &editor.compressorModule, &editor.autoEQModule, &editor.limiterModule };
     }
 
     editortest::RunningProcessor running;
@@ -52,9 +51,10 @@ Type* findDescendant(juce::Component& parent)
 TEST_F(EditorWindow, StacksItsChildrenAndLaysThemOutInChainOrder)
 {
     auto editor = open();
-    const std::vector<juce::Component*> backToFront { &editor->autoEQModule, &editor->noiseReductionModule,
+    const std::vector<juce::Component*> backToFront { &editor->autoEQModule,     &editor->noiseReductionModule,
                                                       &editor->compressorModule, &editor->limiterModule,
-                                                      &editor->header, &editor->footer, &editor->overlay };
+                                                      &editor->header,           &editor->footer,
+                                                      &editor->overlay };
     ASSERT_EQ(editor->getNumChildComponents(), (int) backToFront.size());
     for (size_t i = 0; i < backToFront.size(); ++i)
         EXPECT_EQ(editor->getChildComponent((int) i), backToFront[i]) << "child " << i;
@@ -67,11 +67,20 @@ TEST_F(EditorWindow, StacksItsChildrenAndLaysThemOutInChainOrder)
         R header, footer;
         std::vector<R> panels; // chain order
     } cases[] = {
-        { 1028, 400, { 0, 0, 1028, 54 }, { 0, 382, 1028, 18 },
+        { 1028,
+          400,
+          { 0, 0, 1028, 54 },
+          { 0, 382, 1028, 18 },
           { { 15, 64, 236, 313 }, { 269, 64, 236, 313 }, { 523, 64, 236, 313 }, { 777, 64, 236, 313 } } },
-        { 500, 100, { 0, 0, 500, 54 }, { 0, 82, 500, 18 },
+        { 500,
+          100,
+          { 0, 0, 500, 54 },
+          { 0, 82, 500, 18 },
           { { 15, 64, 236, 13 }, { 269, 64, 216, 13 }, { 503, 64, 0, 13 }, { 503, 64, 0, 13 } } },
-        { 1028, 50, { 0, 0, 1028, 50 }, { 0, 50, 1028, 0 },
+        { 1028,
+          50,
+          { 0, 0, 1028, 50 },
+          { 0, 50, 1028, 0 },
           { { 15, 55, 236, 0 }, { 269, 55, 236, 0 }, { 523, 55, 236, 0 }, { 777, 55, 236, 0 } } },
     };
     for (const auto& c : cases)
@@ -168,9 +177,9 @@ TEST_F(EditorWindow, RestoresTheStoredScaleAfterOpening)
 TEST_F(EditorWindow, PassesEveryKeyOnToTheHost)
 {
     auto editor = open();
-    for (const auto& key : { juce::KeyPress(juce::KeyPress::escapeKey), juce::KeyPress(juce::KeyPress::spaceKey),
-                             juce::KeyPress('a'), juce::KeyPress(juce::KeyPress::returnKey),
-                             juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0) })
+    for (const auto& key :
+         { juce::KeyPress(juce::KeyPress::escapeKey), juce::KeyPress(juce::KeyPress::spaceKey), juce::KeyPress('a'),
+           juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0) })
         EXPECT_FALSE(editor->keyPressed(key)) << key.getTextDescription();
 }
 

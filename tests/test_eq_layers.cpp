@@ -187,7 +187,8 @@ TEST(EqLayers, RecurrentUnitWithZeroWeightsHalvesItsState)
 
 // One step of the gated recurrent unit in double precision, from its defining equations.
 std::vector<double> referenceStep(const std::vector<float>& w, const std::vector<float>& u, const std::vector<float>& b,
-                                  const std::vector<float>& c, const std::vector<float>& x, const std::vector<double>& h)
+                                  const std::vector<float>& c, const std::vector<float>& x,
+                                  const std::vector<double>& h)
 {
     const size_t in = x.size(), hidden = h.size();
     auto unit = [&](size_t j) {

@@ -73,8 +73,9 @@ struct SharedModule
         auto& context = module.context;
         std::mt19937 random(2);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        const char* ids[] = { "eq_band1_freq", "eq_band2_freq", "eq_band3_freq", "eq_band1_gain", "eq_band2_gain",
-                              "eq_band3_gain", "eq_band1_quality", "eq_band2_quality", "eq_band3_quality", "eq_makeup" };
+        const char* ids[]
+            = { "eq_band1_freq", "eq_band2_freq",    "eq_band3_freq",    "eq_band1_gain",    "eq_band2_gain",
+                "eq_band3_gain", "eq_band1_quality", "eq_band2_quality", "eq_band3_quality", "eq_makeup" };
         for (int step = 0; ! audioDone.load(); ++step)
         {
             if (step % 50 == 0)

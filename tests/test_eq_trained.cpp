@@ -5,8 +5,8 @@
 #include "test_auto_eq_support.h"
 #include "test_example_audio.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -31,7 +31,7 @@ std::vector<float> exampleVoice()
 std::vector<float> lowShelved(std::vector<float> voice, float gainDb)
 {
     auto shelf = juce::dsp::IIR::Coefficients<float>::makeLowShelf(48000.0, 150.0f, 0.707f,
-                                                                     juce::Decibels::decibelsToGain(gainDb));
+                                                                   juce::Decibels::decibelsToGain(gainDb));
     juce::dsp::IIR::Filter<float> filter(shelf);
     for (float& x : voice)
         x = filter.processSample(x);
@@ -70,6 +70,6 @@ TEST(EqTrainedModel, CutsTheLowEndByHowMuchBassTheVoiceHas)
     const float plain = lowEndAfterEstimate(voice);
     const float thin = lowEndAfterEstimate(lowShelved(voice, -10.0f));
     EXPECT_TRUE(std::isfinite(plain) && std::isfinite(thin));
-    EXPECT_GT(thin, plain + 3.0f) << "the thin voice's low end is lowered by " << -thin
-                                  << " dB, the voice's by " << -plain << " dB";
+    EXPECT_GT(thin, plain + 3.0f) << "the thin voice's low end is lowered by " << -thin << " dB, the voice's by "
+                                  << -plain << " dB";
 }

@@ -47,8 +47,7 @@ juce::MemoryBlock blockFromText(const juce::String& xml)
 
 juce::String stateText(const juce::MemoryBlock& block)
 {
-    return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8,
-                                  static_cast<int>(block.getSize()) - 9);
+    return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8, static_cast<int>(block.getSize()) - 9);
 }
 
 // A restored state sounds like a fresh instance with the same state: a second
@@ -80,7 +79,10 @@ std::vector<float> play(Orvalis2AudioProcessor& processor, double seconds, doubl
     return { buffer.getReadPointer(0), buffer.getReadPointer(0) + total };
 }
 
-void prepare(Orvalis2AudioProcessor& processor) { processor.prepareToPlay(sampleRate, blockSize); }
+void prepare(Orvalis2AudioProcessor& processor)
+{
+    processor.prepareToPlay(sampleRate, blockSize);
+}
 
 // An instance that has been in use: static modes with hand-set values, the
 // loudness boost frozen after a stretch in automatic mode, audio through
@@ -106,7 +108,10 @@ void useHard(Orvalis2AudioProcessor& processor)
 
 // What the restored instance and the reference play: a tenth of a second of
 // digital silence, which the stages' silence counts see, then speech.
-std::vector<float> playAfterRestore(Orvalis2AudioProcessor& processor) { return play(processor, 8.0, 0.1); }
+std::vector<float> playAfterRestore(Orvalis2AudioProcessor& processor)
+{
+    return play(processor, 8.0, 0.1);
+}
 
 double rmsDb(const std::vector<float>& samples, size_t from)
 {
@@ -127,9 +132,9 @@ void expectSameOutput(const std::vector<float>& fresh, const std::vector<float>&
             firstDifference = std::min(firstDifference, i);
             largest = std::max(largest, std::abs(fresh[i] - restored[i]));
         }
-    EXPECT_EQ(firstDifference, fresh.size()) << "first difference at sample " << firstDifference << ", largest "
-                                             << largest << ", level difference after 2 s "
-                                             << rmsDb(restored, 96000) - rmsDb(fresh, 96000) << " dB";
+    EXPECT_EQ(firstDifference, fresh.size())
+        << "first difference at sample " << firstDifference << ", largest " << largest
+        << ", level difference after 2 s " << rmsDb(restored, 96000) - rmsDb(fresh, 96000) << " dB";
 }
 } // namespace
 
@@ -142,7 +147,8 @@ TEST(HostState, BlockLayoutAndVersionStamp)
 
     const auto* bytes = static_cast<const juce::uint8*>(block.getData());
     ASSERT_GT(block.getSize(), 9u);
-    EXPECT_EQ((std::vector<int> { bytes[0], bytes[1], bytes[2], bytes[3] }), (std::vector<int> { 0x56, 0x43, 0x32, 0x21 }));
+    EXPECT_EQ((std::vector<int> { bytes[0], bytes[1], bytes[2], bytes[3] }),
+              (std::vector<int> { 0x56, 0x43, 0x32, 0x21 }));
     EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), block.getSize() - 9);
     EXPECT_EQ(bytes[block.getSize() - 1], 0);
 
@@ -160,8 +166,14 @@ TEST(HostState, RoundTripRestoresEveryValue)
 {
     Orvalis2AudioProcessor source;
     const std::pair<const char*, float> edits[] = {
-        { "bypass", 1 }, { "noise_reduction", 31 }, { "eq_band2_freq", 1234 }, { "compressor_threshold", -42.5f },
-        { "compressor_static", 1 }, { "loudness_gain", 7.5f }, { "loudness_static", 0 }, { "eq_band2_quality", 5.25f },
+        { "bypass", 1 },
+        { "noise_reduction", 31 },
+        { "eq_band2_freq", 1234 },
+        { "compressor_threshold", -42.5f },
+        { "compressor_static", 1 },
+        { "loudness_gain", 7.5f },
+        { "loudness_static", 0 },
+        { "eq_band2_quality", 5.25f },
     };
     for (const auto& [id, value] : edits)
         set(source, id, value);
@@ -211,7 +223,8 @@ TEST(HostState, AcceptedVariants)
         // A version stamp longer than a version, or not printable, counts as none.
         { R"(<Orvalis2 current_version="1.2.3.4.5.6.7.8.9.10.11.12.13.14.15"><PARAM id="noise_reduction" value="26"/></Orvalis2>)",
           26, "3.0.0" },
-        { "<Orvalis2 current_version=\"2&#10;0\"><PARAM id=\"noise_reduction\" value=\"27\"/></Orvalis2>", 27, "3.0.0" },
+        { "<Orvalis2 current_version=\"2&#10;0\"><PARAM id=\"noise_reduction\" value=\"27\"/></Orvalis2>", 27,
+          "3.0.0" },
     };
     for (const auto& c : cases)
     {
@@ -254,11 +267,15 @@ TEST(HostState, MalformedBlocksChangeNothing)
         { "not xml", blockFromText("this is not xml at all") },
         { "unclosed xml", blockFromText("<Orvalis2><PARAM id=\"noise_reduction\" value=\"33\">") },
         // What the framework's XML parser mishandles never reaches it.
-        { "processing instruction", blockFromText(R"(<Orvalis2><?x?><PARAM id="noise_reduction" value="33"/></Orvalis2>)") },
-        { "document type", blockFromText(R"(<!DOCTYPE Orvalis2 [<!ENTITY n "33">]><Orvalis2><PARAM id="noise_reduction" value="&n;"/></Orvalis2>)") },
+        { "processing instruction",
+          blockFromText(R"(<Orvalis2><?x?><PARAM id="noise_reduction" value="33"/></Orvalis2>)") },
+        { "document type",
+          blockFromText(
+              R"(<!DOCTYPE Orvalis2 [<!ENTITY n "33">]><Orvalis2><PARAM id="noise_reduction" value="&n;"/></Orvalis2>)") },
         { "comment", blockFromText(R"(<Orvalis2><!-- --><PARAM id="noise_reduction" value="33"/></Orvalis2>)") },
         { "other entity", blockFromText(R"(<Orvalis2><PARAM id="noise_reduction" value="33&x;"/></Orvalis2>)") },
-        { "nested deeper", blockFromText(R"(<Orvalis2><PARAM id="noise_reduction" value="33"><A/></PARAM></Orvalis2>)") },
+        { "nested deeper",
+          blockFromText(R"(<Orvalis2><PARAM id="noise_reduction" value="33"><A/></PARAM></Orvalis2>)") },
         { "text", blockFromText(R"(<Orvalis2>33<PARAM id="noise_reduction" value="33"/></Orvalis2>)") },
         { "second root", blockFromText(R"(<Orvalis2><PARAM id="noise_reduction" value="33"/></Orvalis2><Orvalis2/>)") },
         { "other end tag", blockFromText(R"(<Orvalis2><PARAM id="noise_reduction" value="33"/></Orvalis3>)") },
@@ -288,7 +305,8 @@ TEST(HostState, JunkIsNotSavedBack)
 {
     juce::String junk = R"(<Orvalis2 extra="1" current_version="2.0.5"><JUNK a="b"/>)";
     for (int i = 0; i < 200; ++i)
-        junk << "<PARAM id=\"bogus" << i << "\" value=\"1\"/><PARAM id=\"noise_reduction\" value=\"" << i % 50 << "\"/>";
+        junk << "<PARAM id=\"bogus" << i << "\" value=\"1\"/><PARAM id=\"noise_reduction\" value=\"" << i % 50
+             << "\"/>";
     junk << "</Orvalis2>";
 
     Orvalis2AudioProcessor processor;
@@ -365,8 +383,12 @@ TEST(RestoredState, AUsedInstanceGivenAFreshInstancesStateSoundsLikeIt)
     } cases[] = {
         { "all defaults", {} },
         { "static mode with hand-set bands",
-          { { "eq_static", 1.0f }, { "eq_band1_gain", 1.4f }, { "eq_band2_gain", 0.6f }, { "eq_band2_quality", 2.5f },
-            { "eq_band3_freq", 4000.0f }, { "eq_makeup", 2.0f } } },
+          { { "eq_static", 1.0f },
+            { "eq_band1_gain", 1.4f },
+            { "eq_band2_gain", 0.6f },
+            { "eq_band2_quality", 2.5f },
+            { "eq_band3_freq", 4000.0f },
+            { "eq_makeup", 2.0f } } },
         { "every estimator automatic", { { "loudness_static", 0.0f } } },
     };
     for (const auto& c : cases)
@@ -430,7 +452,10 @@ std::unique_ptr<Orvalis2AudioProcessor> makeFor(juce::AudioProcessor::WrapperTyp
     return processor;
 }
 
-void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil(100); }
+void pumpMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+}
 } // namespace
 
 // The LV2 wrapper passes on to the host only the values it is told of, and

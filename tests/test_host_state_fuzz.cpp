@@ -35,7 +35,8 @@ juce::MemoryBlock validState()
     Orvalis2AudioProcessor processor;
     const auto saved = fixture("host_state_2.0.5.bin");
     processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-    for (const auto* id : { "bypass", "noise_reduction_enabled", "compression_enabled", "eq_enabled", "limiter_enabled" })
+    for (const auto* id :
+         { "bypass", "noise_reduction_enabled", "compression_enabled", "eq_enabled", "limiter_enabled" })
     {
         auto* parameter = processor.getParameterTree().getParameter(id);
         parameter->setValueNotifyingHost(juce::String(id) == "bypass" ? 0.0f : 1.0f);
@@ -45,17 +46,46 @@ juce::MemoryBlock validState()
 
 // Pieces that reach the parser's corners.
 const std::string_view tokens[] = {
-    "<", ">", "/>", "</", "&", "&amp;", "&#", "&#x110000;", "&#65;", "&bogus;", "<?x?>", "<?" "?>",
-    "<!DOCTYPE a [<!ENTITY e 'x'>]>", "<!--", "-->", "<![CDATA[", "]]>", "\"", "'", "=", " ", "\t",
-    std::string_view("\0", 1), "<PARAM>", "<PARAM id=\"noise_reduction\" value=\"1e39\"/>",
-    "<PARAM id=\"bogus\" value=\"1\"/>", "<PARAM id=\"bypass\" value=\"nan\"/>", "<a><b><c>", "</a>",
-    "value=\"-inf\"", "id=\"loudness_gain\"", "\xff\xfe", "\xc3\x28",
+    "<",
+    ">",
+    "/>",
+    "</",
+    "&",
+    "&amp;",
+    "&#",
+    "&#x110000;",
+    "&#65;",
+    "&bogus;",
+    "<?x?>",
+    "<?"
+    "?>",
+    "<!DOCTYPE a [<!ENTITY e 'x'>]>",
+    "<!--",
+    "-->",
+    "<![CDATA[",
+    "]]>",
+    "\"",
+    "'",
+    "=",
+    " ",
+    "\t",
+    std::string_view("\0", 1),
+    "<PARAM>",
+    "<PARAM id=\"noise_reduction\" value=\"1e39\"/>",
+    "<PARAM id=\"bogus\" value=\"1\"/>",
+    "<PARAM id=\"bypass\" value=\"nan\"/>",
+    "<a><b><c>",
+    "</a>",
+    "value=\"-inf\"",
+    "id=\"loudness_gain\"",
+    "\xff\xfe",
+    "\xc3\x28",
 };
 
 // Values for the parameters, in and out of range and not numbers at all.
 const std::string_view values[] = {
-    "0", "1", "-1", "0.5", "12", "49.99", "50.0001", "-80", "8000", "1e38", "-1e38", "1e-45", "3.4028236e38",
-    "nan", "-nan", "inf", "-inf", "1e999", "0x10", " 7 ", "", "1,5", "12abc", "+3", ".5", "-0",
+    "0",   "1",    "-1",  "0.5",  "12",    "49.99", "50.0001", "-80", "8000", "1e38",  "-1e38", "1e-45", "3.4028236e38",
+    "nan", "-nan", "inf", "-inf", "1e999", "0x10",  " 7 ",     "",    "1,5",  "12abc", "+3",    ".5",    "-0",
 };
 
 class Mutator
@@ -117,7 +147,11 @@ private:
             case 5: // another length field
                 if (bytes.size() >= 8)
                 {
-                    const juce::uint32 lengths[] = { 0, 1, 0x7fffffff, 0x80000000, 0xffffffff,
+                    const juce::uint32 lengths[] = { 0,
+                                                     1,
+                                                     0x7fffffff,
+                                                     0x80000000,
+                                                     0xffffffff,
                                                      static_cast<juce::uint32>(bytes.size() - 9),
                                                      static_cast<juce::uint32>(random()) };
                     const auto length = lengths[random() % std::size(lengths)];
@@ -174,8 +208,8 @@ protected:
 
         // What is saved again is the plug-in's own state and nothing else.
         const auto saved = save(processor);
-        const auto xml = HostState::readStateXml(std::string_view(static_cast<const char*>(saved.getData()) + 8,
-                                                                  saved.getSize() - 9));
+        const auto xml = HostState::readStateXml(
+            std::string_view(static_cast<const char*>(saved.getData()) + 8, saved.getSize() - 9));
         ASSERT_TRUE(xml) << what;
         ASSERT_EQ(xml->children.size(), static_cast<size_t>(processor.getParameters().size())) << what;
         EXPECT_LE(saved.getSize(), 4096u) << what;

@@ -10,7 +10,10 @@ namespace kernel_test
 class KernelsOf
 {
 public:
-    explicit KernelsOf(Neural::InstructionSet set) { Neural::restrictToBaseline(set == Neural::InstructionSet::baseline); }
+    explicit KernelsOf(Neural::InstructionSet set)
+    {
+        Neural::restrictToBaseline(set == Neural::InstructionSet::baseline);
+    }
     ~KernelsOf() { Neural::restrictToBaseline(false); }
 
     KernelsOf(const KernelsOf&) = delete;

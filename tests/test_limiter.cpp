@@ -175,8 +175,8 @@ juce::AudioBuffer<float> speechLike(double sampleRate, double seconds)
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const double t = i / sampleRate;
-        const double envelope = std::max(0.0, std::sin(2.0 * std::numbers::pi * 3.7 * t))
-                                * (std::fmod(t, 2.3) < 1.8 ? 1.0 : 0.05);
+        const double envelope
+            = std::max(0.0, std::sin(2.0 * std::numbers::pi * 3.7 * t)) * (std::fmod(t, 2.3) < 1.8 ? 1.0 : 0.05);
         for (int c = 0; c < 2; ++c)
             buffer.setSample(c, i, static_cast<float>(envelope) * noise(random));
     }
@@ -418,8 +418,8 @@ TEST(LimitingStage, ReductionAndTimingAtAllRates)
         const float fullReduction = 4.0f - 0.004f;
         const int attackSamples = static_cast<int>(std::lround(0.0005 * sampleRate));
         const auto loud = rig.process(1.0f, attackSamples * 40);
-        EXPECT_NEAR(-20.0f * std::log10(loud.getSample(0, attackSamples - 1)),
-                    fullReduction * (1.0f - std::exp(-1.0f)), 0.02f * fullReduction);
+        EXPECT_NEAR(-20.0f * std::log10(loud.getSample(0, attackSamples - 1)), fullReduction * (1.0f - std::exp(-1.0f)),
+                    0.02f * fullReduction);
         EXPECT_NEAR(-20.0f * std::log10(loud.getSample(1, loud.getNumSamples() - 1)), fullReduction, 1e-3);
 
         const int releaseSamples = static_cast<int>(std::lround(0.030 * sampleRate));

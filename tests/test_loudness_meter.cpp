@@ -39,8 +39,8 @@ Channels speechLikeNoise(int numChannels, double sampleRate, double seconds)
     for (size_t i = 0; i < length; ++i)
     {
         const double t = i / sampleRate;
-        const double envelope = std::max(0.0, std::sin(2.0 * std::numbers::pi * 3.7 * t))
-                                * (std::fmod(t, 2.3) < 1.8 ? 1.0 : 0.05);
+        const double envelope
+            = std::max(0.0, std::sin(2.0 * std::numbers::pi * 3.7 * t)) * (std::fmod(t, 2.3) < 1.8 ? 1.0 : 0.05);
         for (auto& channel : signal)
             channel[i] = static_cast<float>(envelope) * noise(random);
     }
@@ -116,7 +116,8 @@ class ReferenceMeter
 {
 public:
     ReferenceMeter(int numChannels, double sampleRate)
-        : state(ebur128_init(static_cast<unsigned>(numChannels), static_cast<unsigned long>(sampleRate), EBUR128_MODE_S))
+        : state(
+            ebur128_init(static_cast<unsigned>(numChannels), static_cast<unsigned long>(sampleRate), EBUR128_MODE_S))
     {
     }
     ~ReferenceMeter() { ebur128_destroy(&state); }
@@ -142,7 +143,12 @@ private:
     std::vector<float> interleaved;
 };
 
-enum class Signal { speechLike, sweep, levelSteps };
+enum class Signal
+{
+    speechLike,
+    sweep,
+    levelSteps
+};
 
 struct ReferenceCase
 {
@@ -165,8 +171,7 @@ Channels makeSignal(const ReferenceCase& c)
 }
 
 class LoudnessAgainstReference : public testing::TestWithParam<ReferenceCase>
-{
-};
+{};
 
 // Fed blocks of two bins, so that every block ends on a bin boundary, where
 // the meter's window is exactly the last 3 s, as is the reference's.
@@ -201,17 +206,16 @@ TEST_P(LoudnessAgainstReference, ShortTermAgreesAtBinBoundaries)
     RecordProperty("worstDeviationLU", std::to_string(worst));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RatesAndSignals, LoudnessAgainstReference,
-    testing::Values(ReferenceCase { 48000.0, 2, Signal::speechLike, 0.01 },
-                    ReferenceCase { 48000.0, 2, Signal::sweep, 0.01 },
-                    ReferenceCase { 48000.0, 1, Signal::levelSteps, 0.01 },
-                    ReferenceCase { 44100.0, 2, Signal::speechLike, 0.05 },
-                    ReferenceCase { 44100.0, 2, Signal::sweep, 0.05 },
-                    ReferenceCase { 96000.0, 2, Signal::sweep, 0.05 },
-                    ReferenceCase { 96000.0, 1, Signal::levelSteps, 0.05 },
-                    ReferenceCase { 192000.0, 2, Signal::sweep, 0.05 },
-                    ReferenceCase { 192000.0, 2, Signal::speechLike, 0.05 }));
+INSTANTIATE_TEST_SUITE_P(RatesAndSignals, LoudnessAgainstReference,
+                         testing::Values(ReferenceCase { 48000.0, 2, Signal::speechLike, 0.01 },
+                                         ReferenceCase { 48000.0, 2, Signal::sweep, 0.01 },
+                                         ReferenceCase { 48000.0, 1, Signal::levelSteps, 0.01 },
+                                         ReferenceCase { 44100.0, 2, Signal::speechLike, 0.05 },
+                                         ReferenceCase { 44100.0, 2, Signal::sweep, 0.05 },
+                                         ReferenceCase { 96000.0, 2, Signal::sweep, 0.05 },
+                                         ReferenceCase { 96000.0, 1, Signal::levelSteps, 0.05 },
+                                         ReferenceCase { 192000.0, 2, Signal::sweep, 0.05 },
+                                         ReferenceCase { 192000.0, 2, Signal::speechLike, 0.05 }));
 
 TEST(LoudnessMeter, FullScaleSineOnOneChannelReadsMinus3Point01)
 {
@@ -343,11 +347,10 @@ struct BinCase
 // (twice per block of the prepared size).
 TEST(LoudnessMeter, BinsTileTheWindowForEveryRate)
 {
-    for (const auto& c : { BinCase { 48000.0, 64, 1500, 32 }, BinCase { 44100.0, 64, 1470, 30 },
-                           BinCase { 96000.0, 64, 3000, 32 }, BinCase { 22050.0, 64, 1050, 21 },
-                           BinCase { 88200.0, 64, 2940, 30 }, BinCase { 192000.0, 64, 6000, 32 },
-                           BinCase { 44101.0, 64, 10, 4410 }, BinCase { 11025.0, 64, 10, 1102 },
-                           BinCase { 48000.0, 32, 3000, 16 } })
+    for (const auto& c :
+         { BinCase { 48000.0, 64, 1500, 32 }, BinCase { 44100.0, 64, 1470, 30 }, BinCase { 96000.0, 64, 3000, 32 },
+           BinCase { 22050.0, 64, 1050, 21 }, BinCase { 88200.0, 64, 2940, 30 }, BinCase { 192000.0, 64, 6000, 32 },
+           BinCase { 44101.0, 64, 10, 4410 }, BinCase { 11025.0, 64, 10, 1102 }, BinCase { 48000.0, 32, 3000, 16 } })
     {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, blocks of " << c.blockSize);
         const auto meter = preparedMeter(c.sampleRate, 2, c.blockSize);

@@ -11,9 +11,9 @@
 
 namespace
 {
-using Neural::InstructionSet;
-using kernel_test::KernelsOf;
 using kernel_test::instructionSetsOfThisProcessor;
+using kernel_test::KernelsOf;
+using Neural::InstructionSet;
 
 TEST(MatrixProduct, RestrictingToTheBaselineSwitchesTheKernels)
 {
@@ -21,7 +21,8 @@ TEST(MatrixProduct, RestrictingToTheBaselineSwitchesTheKernels)
         const KernelsOf baseline(InstructionSet::baseline);
         EXPECT_EQ(Neural::activeInstructionSet(), InstructionSet::baseline);
     }
-    EXPECT_EQ(Neural::activeInstructionSet(), Neural::processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline);
+    EXPECT_EQ(Neural::activeInstructionSet(),
+              Neural::processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline);
 }
 
 // Every shape class of the kernel: full panels, the half, quarter and single
@@ -33,7 +34,8 @@ TEST(MatrixProduct, AddsTheProductToTheOutputOnEveryInstructionSet)
     {
         int inputs, outputs;
     };
-    const std::vector<Shape> shapes { { 256, 256 }, { 512, 256 }, { 256, 32 }, { 32, 32 }, { 256, 9 }, { 17, 1 }, { 100, 61 }, { 1200, 24 } };
+    const std::vector<Shape> shapes { { 256, 256 }, { 512, 256 }, { 256, 32 }, { 32, 32 },
+                                      { 256, 9 },   { 17, 1 },    { 100, 61 }, { 1200, 24 } };
 
     std::mt19937 rng(5);
     std::normal_distribution<float> value;
@@ -42,7 +44,8 @@ TEST(MatrixProduct, AddsTheProductToTheOutputOnEveryInstructionSet)
         const KernelsOf kernels(set);
         for (const auto [inputs, outputs] : shapes)
         {
-            std::vector<float> input(static_cast<size_t>(inputs)), weights(static_cast<size_t>(inputs * outputs)), output(static_cast<size_t>(outputs));
+            std::vector<float> input(static_cast<size_t>(inputs)), weights(static_cast<size_t>(inputs * outputs)),
+                output(static_cast<size_t>(outputs));
             for (auto& x : input)
                 x = std::max(0.0f, value(rng));
             input[0] = -1.5f;
@@ -59,7 +62,8 @@ TEST(MatrixProduct, AddsTheProductToTheOutputOnEveryInstructionSet)
             Neural::accumulateProduct(input.data(), inputs, weights.data(), output.data(), outputs);
             for (int o = 0; o < outputs; ++o)
                 ASSERT_NEAR(output[size_t(o)], expected[size_t(o)], 2e-5 * std::sqrt(double(inputs)) * 4.0)
-                    << inputs << " x " << outputs << ", column " << o << ", " << (set == InstructionSet::avx2 ? "AVX2" : "baseline");
+                    << inputs << " x " << outputs << ", column " << o << ", "
+                    << (set == InstructionSet::avx2 ? "AVX2" : "baseline");
         }
     }
 }

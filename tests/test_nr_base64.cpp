@@ -52,7 +52,10 @@ TEST(NrBase64, DecodesAndAppendsAsSpecified)
 
 TEST(NrBase64, RoundTripsEveryBitPattern)
 {
-    const std::vector<float> values { 0.0f, -0.0f, 1.5f, -3.25e-7f,
+    const std::vector<float> values { 0.0f,
+                                      -0.0f,
+                                      1.5f,
+                                      -3.25e-7f,
                                       std::numeric_limits<float>::denorm_min(),
                                       std::numeric_limits<float>::max(),
                                       -std::numeric_limits<float>::infinity(),

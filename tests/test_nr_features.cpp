@@ -1,6 +1,6 @@
-#include "tests/ParameterTreeHost.h"
 #include "noise_reduction/FilterProcessor.h"
 #include "test_nr_support.h"
+#include "tests/ParameterTreeHost.h"
 
 #include <gtest/gtest.h>
 

@@ -113,8 +113,8 @@ TEST(NrGainRule, TablePointsFollowTheMmseLsaGain)
 TEST(NrGainRule, ExponentialIntegralMatchesKnownValues)
 {
     const std::pair<double, float> cases[] = {
-        { 1.0, 0.21938393f },      { 10.0, 4.1569689e-06f },   { 0.001, 6.3315394f },
-        { 4.99, 0.0011618527f },   { 5.01, 0.0011349002f },
+        { 1.0, 0.21938393f },    { 10.0, 4.1569689e-06f }, { 0.001, 6.3315394f },
+        { 4.99, 0.0011618527f }, { 5.01, 0.0011349002f },
     };
     for (const auto& [xi, e1] : cases)
     {

@@ -86,7 +86,7 @@ TEST(NrConv1D, WeightTextTapOrderMeetsNewestInputLast)
     // Text element (o * In + i) * K + k: tap k = K - 1 weighs the newest input.
     NoiseReduction::Conv1D<float, 2, 3, 3, 1> conv;
     std::vector<float> tensor(conv.weightCount, 0.0f);
-    tensor[(2 * 2 + 1) * 3 + 2] = 1.0f; // output 2, input 1, newest tap
+    tensor[(2 * 2 + 1) * 3 + 2] = 1.0f;  // output 2, input 1, newest tap
     tensor[(0 * 2 + 0) * 3 + 0] = 10.0f; // output 0, input 0, oldest tap
     Neural::setWeights(conv, tensor);
 
@@ -94,7 +94,7 @@ TEST(NrConv1D, WeightTextTapOrderMeetsNewestInputLast)
     conv.process(a);
     conv.process(b);
     conv.process(c);
-    EXPECT_EQ(conv.output(0, 2), 6.0f); // newest input, channel 1
+    EXPECT_EQ(conv.output(0, 2), 6.0f);  // newest input, channel 1
     EXPECT_EQ(conv.output(0, 0), 10.0f); // oldest input, channel 0
     EXPECT_EQ(conv.output(0, 1), 0.0f);
 }

@@ -1,9 +1,9 @@
 #include "AllocationCounter.h"
-#include "plugin/Parameters.h"
-#include "plugin/PluginProcessor.h"
 #include "noise_reduction/FilterProcessor.h"
 #include "noise_reduction/NoiseReductionProcessor.h"
 #include "noise_reduction/TCNWeightTexts.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
 #include "test_example_audio.h"
 #include "test_nr_support.h"
 #include "tests/ParameterTreeHost.h"
@@ -52,7 +52,8 @@ class Stage : public FilterProcessor
 {
 public:
     Stage(NoiseReductionUIContext& record, NetworkBuilder builderToUse)
-        : FilterProcessor(record), builder(std::move(builderToUse))
+        : FilterProcessor(record),
+          builder(std::move(builderToUse))
     {
     }
 
@@ -103,7 +104,9 @@ struct StageRig
     int channels;
 
     explicit StageRig(NetworkBuilder builder = testModelNetwork, int numChannels = 1, int fftSize = 2048)
-        : stage(attach(context, host.tree), std::move(builder)), bins(fftSize / 2 + 1), channels(numChannels)
+        : stage(attach(context, host.tree), std::move(builder)),
+          bins(fftSize / 2 + 1),
+          channels(numChannels)
     {
         stage.prepare(fftSize, 0.5f, channels, 64);
     }
@@ -181,10 +184,8 @@ TEST(NrStage, NetworkOutputsBecomeBinGains)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         { 0.0f, 12.0f, floorAt12Db, floorAt12Db }, // 0.37062 ^ e = 0.065388, lifted to the floor
-        { 0.0f, 50.0f, 0.065388f, floorAt50Db },
-        { 100.0f, 50.0f, 0.99973f, floorAt50Db },  // an output of exactly 1
-        { 100.0f, 12.0f, 0.99973f, floorAt12Db },
-        { -200.0f, 50.0f, floorAt50Db, floorAt50Db }, // exactly 0
+        { 0.0f, 50.0f, 0.065388f, floorAt50Db },   { 100.0f, 50.0f, 0.99973f, floorAt50Db }, // an output of exactly 1
+        { 100.0f, 12.0f, 0.99973f, floorAt12Db },  { -200.0f, 50.0f, floorAt50Db, floorAt50Db }, // exactly 0
         { nan, 50.0f, floorAt50Db, floorAt50Db },
     };
     for (const int fftSize : { 1024, 2048, 8192 })
@@ -461,7 +462,10 @@ TEST(NrStage, WithoutANetworkTheStageOnlyDelays)
 TEST(NrStage, OutputIsTheInputDelayedByTheTransformSize)
 {
     const std::pair<double, int> rates[] = {
-        { 24000.0, 1024 }, { 48000.0, 2048 }, { 96000.0, 4096 }, { 192000.0, 8192 },
+        { 24000.0, 1024 },
+        { 48000.0, 2048 },
+        { 96000.0, 4096 },
+        { 192000.0, 8192 },
     };
     const std::pair<const char*, float> idleSwitches[] = { { "bypass", 1.0f }, { "noise_reduction_enabled", 0.0f } };
     for (const auto& [rate, fftSize] : rates)

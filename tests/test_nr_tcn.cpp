@@ -91,8 +91,8 @@ TEST(NrTCN, ParameterTotals)
         return n;
     };
     const size_t frontEnd = count(network->freqConv1.conv) + count(network->freqConv2.conv)
-                          + count(network->freqConv3.conv) + count(network->freqConv4.conv)
-                          + count(network->freqConv5.conv) + count(network->freqConv6.conv);
+                            + count(network->freqConv3.conv) + count(network->freqConv4.conv)
+                            + count(network->freqConv5.conv) + count(network->freqConv6.conv);
     EXPECT_EQ(frontEnd, 12'768u);
     EXPECT_EQ(count(network->projection), 131'328u);
     EXPECT_EQ(count(network->outputLayer), 65'792u);
@@ -113,9 +113,8 @@ TEST(NrTCN, TextsLandInTheirLayers)
     // Text n holds the value n, except three texts that hold their element index,
     // which shows the element layout of a one-channel, a one-tap and a dilated layer.
     const std::set<size_t> indexed { 0, 10, 18 };
-    const auto network = networkFrom(nr_test::tcnTensors([&](size_t text, size_t element) {
-        return float(indexed.count(text) ? element : text);
-    }));
+    const auto network = networkFrom(
+        nr_test::tcnTensors([&](size_t text, size_t element) { return float(indexed.count(text) ? element : text); }));
 
     auto holds = [](const auto& matrix, float value) { return (matrix.array() == value).all(); };
     EXPECT_TRUE(holds(network->freqConv1.conv.bias, 1.0f));
@@ -247,9 +246,8 @@ TEST(NrTCN, RefusesTextsThatDoNotDecodeToTheirCount)
         { "a text too many", [](auto& t) { t.push_back(t.back()); } },
     };
 
-    const nr_test::WeightTexts good(nr_test::tcnTensors([](size_t text, size_t element) {
-        return float(text) - float(element % 7);
-    }));
+    const nr_test::WeightTexts good(
+        nr_test::tcnTensors([](size_t text, size_t element) { return float(text) - float(element % 7); }));
     ASSERT_NO_THROW(std::make_unique<TCN>(good.views()));
     for (const auto& corruption : corruptions)
     {

@@ -93,7 +93,8 @@ TEST(PeakCeiling, OvershootsAreHeldAtFullScaleThenTheGainRecovers)
     juce::AudioBuffer<float> signal(2, static_cast<int>(rate));
     for (int i = 0; i < signal.getNumSamples(); ++i)
     {
-        const auto tone = 0.25f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+        const auto tone
+            = 0.25f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
         signal.setSample(0, i, i >= 4800 && i < 5280 ? 16.0f * tone : tone);
         signal.setSample(1, i, 0.5f * tone);
     }

@@ -92,10 +92,8 @@ TEST(Parameters, ValuesAreClampedAndSnappedToTheStep)
         const char* id;
         float set, expected;
     } cases[] = {
-        { "noise_reduction", 12.4f, 12.0f },
-        { "compressor_threshold", -15.04f, -15.0f },
-        { "noise_reduction", 80.0f, 50.0f },
-        { "loudness_lufs", -40.0f, -30.0f },
+        { "noise_reduction", 12.4f, 12.0f },  { "compressor_threshold", -15.04f, -15.0f },
+        { "noise_reduction", 80.0f, 50.0f },  { "loudness_lufs", -40.0f, -30.0f },
         { "eq_band2_quality", 7.999f, 8.0f },
     };
     for (const auto& c : cases)

@@ -17,8 +17,8 @@ TEST(Processor, BusLayouts)
         juce::AudioChannelSet input, output;
         bool accepted;
     } cases[] = {
-        { mono, mono, true },          { stereo, stereo, true },       { mono, stereo, false },
-        { stereo, mono, false },       { surround, surround, false },  { stereo, disabled, false },
+        { mono, mono, true },          { stereo, stereo, true },      { mono, stereo, false },
+        { stereo, mono, false },       { surround, surround, false }, { stereo, disabled, false },
         { disabled, disabled, false },
     };
     for (const auto& c : cases)

@@ -25,11 +25,11 @@ juce::MemoryBlock makeWav(const WavBytes& spec)
     out.writeInt(static_cast<int>(spec.riffSize != 0 ? spec.riffSize : 4 + 24 + extra + 8 + dataBytes));
     out.write("WAVEfmt ", 8);
     out.writeInt(16);
-    out.writeShort(1);     // PCM
-    out.writeShort(1);     // mono
+    out.writeShort(1); // PCM
+    out.writeShort(1); // mono
     out.writeInt(48000);
-    out.writeInt(96000);   // bytes per second
-    out.writeShort(2);     // bytes per frame
+    out.writeInt(96000); // bytes per second
+    out.writeShort(2);   // bytes per frame
     out.writeShort(16);
     if (spec.oddChunkBeforeData)
     {

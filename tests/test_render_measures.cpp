@@ -101,8 +101,7 @@ TEST(RenderMeasures, NoiseFloorIsTheQuietestTenthOfFrames)
         double peak;
     } cases[] = {
         // 20 quiet frames of 200: exactly the quietest tenth.
-        { "quiet tenth, then loud", constant({ { 0.001f, 20 * frame }, { -0.5f, 180 * frame } }, 1), -60.0,
-          -6.0206 },
+        { "quiet tenth, then loud", constant({ { 0.001f, 20 * frame }, { -0.5f, 180 * frame } }, 1), -60.0, -6.0206 },
         { "stereo, loud first", constant({ { 0.5f, 180 * frame }, { 0.01f, 20 * frame } }, 2), -40.0, -6.0206 },
         // Half the quietest tenth silent, half at -40 dB: mean power 3 dB under -40.
         { "partly silent", constant({ { 0.0f, 10 * frame }, { 0.01f, 190 * frame } }, 1), -43.0103, -40.0 },

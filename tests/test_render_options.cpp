@@ -1,14 +1,14 @@
-#include "RenderOptions.h"
 #include "plugin/PluginProcessor.h"
+#include "RenderOptions.h"
 
 #include <gtest/gtest.h>
 
 TEST(RenderOptions, AcceptsFilesSettingsAndBlockSize)
 {
     Orvalis2AudioProcessor processor;
-    const auto parsed = parseRenderOptions(
-        juce::StringArray { "in.wav", "--set", "noise_reduction=50", "out.wav", "--set", "bypass=on", "--block", "128" },
-        processor.getParameterTree());
+    const auto parsed = parseRenderOptions(juce::StringArray { "in.wav", "--set", "noise_reduction=50", "out.wav",
+                                                               "--set", "bypass=on", "--block", "128" },
+                                           processor.getParameterTree());
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_EQ(parsed.options->input.getFileName(), "in.wav");
     EXPECT_EQ(parsed.options->output.getFileName(), "out.wav");
@@ -27,7 +27,7 @@ TEST(RenderOptions, SwitchesTakeEveryOnOffWord)
         const char* word;
         float value;
     } cases[] = { { "on", 1.0f }, { "off", 0.0f }, { "true", 1.0f }, { "false", 0.0f }, { "yes", 1.0f },
-                  { "no", 0.0f }, { "1", 1.0f },  { "0", 0.0f },     { "YES", 1.0f },  { "Off", 0.0f } };
+                  { "no", 0.0f }, { "1", 1.0f },   { "0", 0.0f },    { "YES", 1.0f },   { "Off", 0.0f } };
     for (const auto& c : cases)
     {
         const auto parsed = parseRenderOptions({ "in.wav", "out.wav", "--set", juce::String("bypass=") + c.word },
@@ -83,20 +83,21 @@ TEST(RenderOptions, WritesTheFormatsOfTheFrameworkAndNeverOverTheInput)
     ASSERT_TRUE(input.createSymbolicLink(link, true));
 
     for (const auto* output : { "out.wav", "OUT.WAV", "out.aiff", "out.aif" })
-        EXPECT_TRUE(parseRenderOptions({ input.getFullPathName(), folder.getFile().getChildFile(output).getFullPathName() },
-                                       processor.getParameterTree())
-                        .options)
+        EXPECT_TRUE(
+            parseRenderOptions({ input.getFullPathName(), folder.getFile().getChildFile(output).getFullPathName() },
+                               processor.getParameterTree())
+                .options)
             << output;
 
-    const auto throughLink = parseRenderOptions({ input.getFullPathName(), link.getFullPathName() },
-                                                processor.getParameterTree());
+    const auto throughLink
+        = parseRenderOptions({ input.getFullPathName(), link.getFullPathName() }, processor.getParameterTree());
     EXPECT_FALSE(throughLink.options);
     EXPECT_TRUE(throughLink.error.contains("is the input file")) << throughLink.error;
 
     const auto directory = folder.getFile().getChildFile("folder.wav");
     ASSERT_TRUE(directory.createDirectory());
-    const auto ontoDirectory = parseRenderOptions({ input.getFullPathName(), directory.getFullPathName() },
-                                                  processor.getParameterTree());
+    const auto ontoDirectory
+        = parseRenderOptions({ input.getFullPathName(), directory.getFullPathName() }, processor.getParameterTree());
     EXPECT_FALSE(ontoDirectory.options);
     EXPECT_TRUE(ontoDirectory.error.contains("it is a directory")) << ontoDirectory.error;
     folder.getFile().deleteRecursively();
@@ -147,8 +148,12 @@ TEST(RenderOptions, HelpListsEveryParameterWithRangeDefaultAndUnit)
         EXPECT_TRUE(describeValue(*ranged, range.start).contains(" ")) << id << " has no unit";
     }
     const auto row = [&rowOf](const char* id) { return rowOf(id).removeCharacters(" "); };
-    EXPECT_EQ(row("noise_reduction"), "noise_reduction0..501" "12dBNoiseReductionAmount");
-    EXPECT_EQ(row("eq_band2_quality"), "eq_band2_quality0.5..80.01" "0.7QEQBand2Q");
-    EXPECT_EQ(row("loudness_static"), "loudness_staticoff/on" "onLoudnessBoostStaticMode");
-    EXPECT_EQ(row("bypass"), "bypassoff/on" "offBypass");
+    EXPECT_EQ(row("noise_reduction"), "noise_reduction0..501"
+                                      "12dBNoiseReductionAmount");
+    EXPECT_EQ(row("eq_band2_quality"), "eq_band2_quality0.5..80.01"
+                                       "0.7QEQBand2Q");
+    EXPECT_EQ(row("loudness_static"), "loudness_staticoff/on"
+                                      "onLoudnessBoostStaticMode");
+    EXPECT_EQ(row("bypass"), "bypassoff/on"
+                             "offBypass");
 }

@@ -17,7 +17,7 @@ constexpr int rate = 48000;
 
 struct Run
 {
-    int status = -1;    // exit status; 128 + the signal that ended it
+    int status = -1;     // exit status; 128 + the signal that ended it
     juce::String output; // standard output and error together
 };
 
@@ -116,7 +116,7 @@ void writeRawWav(const juce::File& file, const RawWav& spec)
         const juce::uint8 guidTail[] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
         format.writeShort(22);
         format.writeShort(static_cast<short>(spec.bits));
-        format.writeInt(0);       // the channel mask
+        format.writeInt(0);        // the channel mask
         format.writeInt(spec.tag); // the sub-format
         format.write(guidTail, sizeof(guidTail));
     }
@@ -189,10 +189,7 @@ protected:
         writeTone(input, wav, 1.0);
     }
 
-    void TearDown() override
-    {
-        folder.deleteRecursively();
-    }
+    void TearDown() override { folder.deleteRecursively(); }
 
     // A file standing where the next render writes, and its bytes.
     juce::MemoryBlock placeOldOutput(const juce::File& file)
@@ -247,14 +244,19 @@ TEST_F(RenderProgram, AFullDiskLeavesTheOldOutput)
     const auto disk = folder.getChildFile("disk");
     ASSERT_TRUE(disk.createDirectory());
     const auto script = folder.getChildFile("full.sh");
-    ASSERT_TRUE(script.replaceWithText(
-        "mount -t tmpfs -o size=1m tmpfs " + quoted(disk) + " || exit 77\n"
-        "cp " + quoted(old) + " " + quoted(disk) + "/out.wav\n"
-        + quoted(renderer) + " " + quoted(longInput) + " " + quoted(disk) + "/out.wav\n"
-        "echo \"status $?\"\n"
-        "cmp -s " + quoted(old) + " " + quoted(disk) + "/out.wav && echo unchanged\n"
-        "echo \"files: $(ls -A " + quoted(disk) + ")\"\n",
-        false, false, "\n"));
+    ASSERT_TRUE(script.replaceWithText("mount -t tmpfs -o size=1m tmpfs " + quoted(disk)
+                                           + " || exit 77\n"
+                                             "cp "
+                                           + quoted(old) + " " + quoted(disk) + "/out.wav\n" + quoted(renderer) + " "
+                                           + quoted(longInput) + " " + quoted(disk)
+                                           + "/out.wav\n"
+                                             "echo \"status $?\"\n"
+                                             "cmp -s "
+                                           + quoted(old) + " " + quoted(disk)
+                                           + "/out.wav && echo unchanged\n"
+                                             "echo \"files: $(ls -A "
+                                           + quoted(disk) + ")\"\n",
+                                       false, false, "\n"));
 
     const auto run = runShell("unshare -r -m sh " + quoted(script));
     if (run.status != 0)
@@ -446,9 +448,8 @@ TEST_F(RenderProgram, MessagesNameTheReason)
     writeRawWav(file("mono0.wav"), { 1, 16, 2, 0 });
     ASSERT_TRUE(file("folder-in.wav").createDirectory());
 
-    const auto cannotRead = [this](const char* name) {
-        return "cannot read \"" + folder.getChildFile(name).getFullPathName() + "\": ";
-    };
+    const auto cannotRead
+        = [this](const char* name) { return "cannot read \"" + folder.getChildFile(name).getFullPathName() + "\": "; };
     const struct
     {
         const char* what;
@@ -506,8 +507,8 @@ TEST_F(RenderProgram, TheSummaryShowsWhatWasApplied)
     {
         juce::AudioBuffer<float> samples(1, rate);
         for (int i = 0; i < rate; ++i)
-            samples.setSample(0, i, i == rate / 2 ? std::numeric_limits<float>::infinity()
-                                                  : static_cast<float>(tone(i)));
+            samples.setSample(0, i,
+                              i == rate / 2 ? std::numeric_limits<float>::infinity() : static_cast<float>(tone(i)));
         std::unique_ptr<juce::AudioFormatWriter> writer(
             wav.createWriterFor(infinite.createOutputStream().release(), rate, 1, 32, {}, 0));
         ASSERT_NE(writer, nullptr);

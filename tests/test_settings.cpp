@@ -1,6 +1,6 @@
 #include "plugin/PluginProcessor.h"
-#include "ui/editor/SettingsFile.h"
 #include "test_editor_support.h"
+#include "ui/editor/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -79,12 +79,11 @@ TEST(Settings, FirstRunWritesTheDefaultAndAStoredChoiceComesBack)
 TEST(Settings, AFileOfAnotherShapeCountsAsMissingAndIsNotRead)
 {
     const auto property = [](const juce::String& value) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"ui_scaling\" val=\""
-               + value + "\"/>\n</PROPERTIES>\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"ui_scaling\" val=\"" + value
+               + "\"/>\n</PROPERTIES>\n";
     };
-    const auto nested = [](int depth) {
-        return "<PROPERTIES>" + juce::String("<a>").repeatedString("<a>", depth) + "</PROPERTIES>";
-    };
+    const auto nested
+        = [](int depth) { return "<PROPERTIES>" + juce::String("<a>").repeatedString("<a>", depth) + "</PROPERTIES>"; };
     const struct
     {
         const char* what;

@@ -8,7 +8,10 @@
 
 namespace
 {
-std::array<float, 3> vectorOf(float value) { return { value, value + 1, value + 2 }; }
+std::array<float, 3> vectorOf(float value)
+{
+    return { value, value + 1, value + 2 };
+}
 } // namespace
 
 TEST(SpectrumFifo, TwoSlotsHoldOneUnreadVector)

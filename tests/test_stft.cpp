@@ -19,14 +19,14 @@ using Channels = std::vector<std::vector<float>>;
 // Test signal: a distinct, exactly representable value per channel and sample.
 float rampValue(int channel, int sample)
 {
-    return (float)(sample + 1) + 0.25f * (float)channel;
+    return (float) (sample + 1) + 0.25f * (float) channel;
 }
 
 Channels whiteNoise(int numChannels, int numSamples, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    Channels channels((size_t)numChannels, std::vector<float>((size_t)numSamples));
+    Channels channels((size_t) numChannels, std::vector<float>((size_t) numSamples));
 
     for (auto& channel : channels)
         for (auto& x : channel)
@@ -47,7 +47,7 @@ void pushConstant(STFTAnalyzer<float>& analyzer, float value, int count)
 // Runs the whole signal through the processor in calls whose lengths nextLength gives.
 Channels process(STFTProcessor<float>& processor, Channels signal, const std::function<int()>& nextLength)
 {
-    const int total = (int)signal[0].size();
+    const int total = (int) signal[0].size();
     std::vector<float*> pointers(signal.size());
 
     for (int start = 0; start < total;)
@@ -74,8 +74,8 @@ float maxDelayedError(const Channels& input, const Channels& output, int delay)
     float worst = 0.0f;
 
     for (size_t c = 0; c < input.size(); ++c)
-        for (size_t t = (size_t)delay; t < output[c].size(); ++t)
-            worst = std::max(worst, std::abs(output[c][t] - input[c][t - (size_t)delay]));
+        for (size_t t = (size_t) delay; t < output[c].size(); ++t)
+            worst = std::max(worst, std::abs(output[c][t] - input[c][t - (size_t) delay]));
 
     return worst;
 }
@@ -100,8 +100,7 @@ struct FrameTimingCase
 };
 
 class AnalyzerFrameTiming : public testing::TestWithParam<FrameTimingCase>
-{
-};
+{};
 
 // Frame m is produced by push (m + 1) * hopSize (pushes counted from 0 after
 // prepare) and holds samples (m + 1) * hopSize - fftSize .. (m + 1) * hopSize - 1,
@@ -129,17 +128,17 @@ TEST_P(AnalyzerFrameTiming, FramesArriveEveryHopWithThePrimedHistory)
     for (; push < numFrames * param.hopSize + param.hopSize / 2; ++push)
     {
         for (int c = 0; c < param.numChannels; ++c)
-            analyzer.sampleFrame[(size_t)c] = rampValue(c, push);
+            analyzer.sampleFrame[(size_t) c] = rampValue(c, push);
 
         analyzer.pushSingleSample(analyzer.sampleFrame.data());
     }
 
-    ASSERT_EQ((int)framePushes.size(), numFrames);
+    ASSERT_EQ((int) framePushes.size(), numFrames);
 
     for (int m = 0; m < numFrames; ++m)
     {
         const int end = (m + 1) * param.hopSize;
-        EXPECT_EQ(framePushes[(size_t)m], end);
+        EXPECT_EQ(framePushes[(size_t) m], end);
 
         for (int c = 0; c < param.numChannels; ++c)
         {
@@ -147,7 +146,8 @@ TEST_P(AnalyzerFrameTiming, FramesArriveEveryHopWithThePrimedHistory)
             {
                 const int t = end - param.fftSize + i;
                 const float expected = t < 0 ? 0.0f : analyzer.inputGain * rampValue(c, t);
-                ASSERT_EQ(frameContents[(size_t)m][(size_t)c][(size_t)i], expected) << "frame " << m << " channel " << c << " index " << i;
+                ASSERT_EQ(frameContents[(size_t) m][(size_t) c][(size_t) i], expected)
+                    << "frame " << m << " channel " << c << " index " << i;
             }
         }
     }
@@ -179,9 +179,9 @@ TEST(STFTAnalyzer, WindowIsSquareRootPeriodicHannAndGainNormalisesItsSum)
         analyzer.prepare(fftSize, 0.5f, 1);
         const auto& w = analyzer.window;
 
-        ASSERT_EQ((int)w.size(), fftSize);
+        ASSERT_EQ((int) w.size(), fftSize);
         EXPECT_EQ(w[0], 0.0f);
-        EXPECT_EQ(w[(size_t)fftSize / 2], 1.0f);
+        EXPECT_EQ(w[(size_t) fftSize / 2], 1.0f);
 
         // Squared, the window is the periodic Hann window, whose copies half a
         // frame apart sum to 1.
@@ -189,12 +189,12 @@ TEST(STFTAnalyzer, WindowIsSquareRootPeriodicHannAndGainNormalisesItsSum)
         for (int n = 0; n < fftSize; ++n)
         {
             const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / fftSize);
-            const double squared = (double)w[(size_t)n] * w[(size_t)n];
+            const double squared = (double) w[(size_t) n] * w[(size_t) n];
             ASSERT_NEAR(squared, hann, 1.0e-6) << n;
 
-            const double shifted = w[(size_t)((n + fftSize / 2) % fftSize)];
+            const double shifted = w[(size_t) ((n + fftSize / 2) % fftSize)];
             ASSERT_NEAR(squared + shifted * shifted, 1.0, 1.0e-6) << n;
-            sum += w[(size_t)n];
+            sum += w[(size_t) n];
         }
 
         const double expectedSum = 1.0 / std::tan(std::numbers::pi / (2.0 * fftSize));
@@ -218,7 +218,7 @@ Channels spectraOfOneFrame(int fftSize, int numChannels, const std::function<flo
     for (int t = 0; t <= fftSize; ++t)
     {
         for (int c = 0; c < numChannels; ++c)
-            analyzer.sampleFrame[(size_t)c] = signal(c, t);
+            analyzer.sampleFrame[(size_t) c] = signal(c, t);
 
         analyzer.pushSingleSample(analyzer.sampleFrame.data());
     }
@@ -254,7 +254,9 @@ TEST(STFTAnalyzer, SinusoidOnABinCentreGivesItsAmplitude)
     const int fftSize = 2048;
     const int bin = 100;
     const float amplitude = 0.5f;
-    const auto spectra = spectraOfOneFrame(fftSize, 1, [=](int, int t) { return amplitude * (float)std::cos(2.0 * std::numbers::pi * bin * t / fftSize); });
+    const auto spectra = spectraOfOneFrame(fftSize, 1, [=](int, int t) {
+        return amplitude * (float) std::cos(2.0 * std::numbers::pi * bin * t / fftSize);
+    });
 
     const std::complex<float> peak(spectra[0][2 * bin], spectra[0][2 * bin + 1]);
     EXPECT_NEAR(std::abs(peak), amplitude, 1.0e-4f);
@@ -264,7 +266,8 @@ TEST(STFTAnalyzer, SpectrumIsTheInterleavedDFTOfTheScaledWindowedFrame)
 {
     const int fftSize = 256;
     const auto noise = whiteNoise(2, fftSize, 7);
-    const auto spectra = spectraOfOneFrame(fftSize, 2, [&](int c, int t) { return t < fftSize ? noise[(size_t)c][(size_t)t] : 0.0f; });
+    const auto spectra = spectraOfOneFrame(
+        fftSize, 2, [&](int c, int t) { return t < fftSize ? noise[(size_t) c][(size_t) t] : 0.0f; });
 
     STFTAnalyzer<float> reference;
     reference.prepare(fftSize, 0.0f, 1);
@@ -275,10 +278,13 @@ TEST(STFTAnalyzer, SpectrumIsTheInterleavedDFTOfTheScaledWindowedFrame)
         {
             std::complex<double> expected;
             for (int n = 0; n < fftSize; ++n)
-                expected += (double)reference.inputGain * reference.window[(size_t)n] * noise[(size_t)c][(size_t)n] * std::polar(1.0, -2.0 * std::numbers::pi * k * n / fftSize);
+                expected += (double) reference.inputGain * reference.window[(size_t) n] * noise[(size_t) c][(size_t) n]
+                            * std::polar(1.0, -2.0 * std::numbers::pi * k * n / fftSize);
 
-            EXPECT_NEAR(spectra[(size_t)c][2 * (size_t)k], expected.real(), 1.0e-5) << "channel " << c << " bin " << k;
-            EXPECT_NEAR(spectra[(size_t)c][2 * (size_t)k + 1], expected.imag(), 1.0e-5) << "channel " << c << " bin " << k;
+            EXPECT_NEAR(spectra[(size_t) c][2 * (size_t) k], expected.real(), 1.0e-5)
+                << "channel " << c << " bin " << k;
+            EXPECT_NEAR(spectra[(size_t) c][2 * (size_t) k + 1], expected.imag(), 1.0e-5)
+                << "channel " << c << " bin " << k;
         }
     }
 }
@@ -304,7 +310,7 @@ TEST(STFTAnalyzer, RePrepareResizesAndPrimesAgain)
     for (const auto& spectrum : analyzer.spectra)
         EXPECT_EQ(spectrum.size(), 1024u);
     EXPECT_EQ(analyzer.writePosition, 256);
-    EXPECT_NEAR(analyzer.inputGain * (1.0f / std::tan((float)std::numbers::pi / 1024.0f)), 2.0f, 1.0e-4f);
+    EXPECT_NEAR(analyzer.inputGain * (1.0f / std::tan((float) std::numbers::pi / 1024.0f)), 2.0f, 1.0e-4f);
 
     Channels firstFrame;
     analyzer.onFrame = [&](STFTAnalyzer<float>::Spectra*) {
@@ -318,7 +324,7 @@ TEST(STFTAnalyzer, RePrepareResizesAndPrimesAgain)
     EXPECT_EQ(framePushes, (std::vector<int> { 256, 512, 768 }));
     for (const auto& frame : firstFrame)
         for (int i = 0; i < 512; ++i)
-            ASSERT_EQ(frame[(size_t)i], i < 256 ? 0.0f : analyzer.inputGain) << i;
+            ASSERT_EQ(frame[(size_t) i], i < 256 ? 0.0f : analyzer.inputGain) << i;
 
     analyzer.prepare(512, 0.0f, 1);
     EXPECT_EQ(analyzer.frames.size(), 1u);
@@ -331,12 +337,12 @@ TEST(STFTAnalyzer, RePrepareResizesAndPrimesAgain)
 // is (3w, 4w), so magnitudes identify the frame and the phases are known.
 void writeNumberedFrame(CircularSpectralTimestepsBuffer<float>& ring, int frameNumber, int numChannels)
 {
-    Channels spectra((size_t)numChannels, std::vector<float>(8, 0.0f));
+    Channels spectra((size_t) numChannels, std::vector<float>(8, 0.0f));
     for (auto& s : spectra)
     {
-        s[0] = (float)frameNumber;
-        s[2] = 3.0f * (float)frameNumber;
-        s[3] = 4.0f * (float)frameNumber;
+        s[0] = (float) frameNumber;
+        s[2] = 3.0f * (float) frameNumber;
+        s[3] = 4.0f * (float) frameNumber;
     }
     ring.pushSpectra(spectra);
 }
@@ -362,10 +368,10 @@ TEST(CircularSpectralTimestepsBuffer, RowsCycleAndHoldTheLatestFramesNewestFirst
                 ASSERT_TRUE(row >= 0 && row < rows);
                 const int frame = written - age;
 
-                for (const auto& step : ring.timesteps[(size_t)row])
+                for (const auto& step : ring.timesteps[(size_t) row])
                 {
-                    EXPECT_FLOAT_EQ(step.magnitudes[0], (float)std::max(frame, 0));
-                    EXPECT_FLOAT_EQ(step.magnitudes[1], 5.0f * (float)std::max(frame, 0));
+                    EXPECT_FLOAT_EQ(step.magnitudes[0], (float) std::max(frame, 0));
+                    EXPECT_FLOAT_EQ(step.magnitudes[1], 5.0f * (float) std::max(frame, 0));
                     EXPECT_FLOAT_EQ(step.phases[1], frame > 0 ? std::atan2(4.0f, 3.0f) : 0.0f);
                     EXPECT_EQ(step.magnitudes[2], 0.0f);
                 }
@@ -419,8 +425,7 @@ struct ReconstructionCase
 };
 
 class ProcessorReconstruction : public testing::TestWithParam<ReconstructionCase>
-{
-};
+{};
 
 TEST_P(ProcessorReconstruction, PrimesAndReturnsTheInputExactlyOneTransformLater)
 {
@@ -428,32 +433,30 @@ TEST_P(ProcessorReconstruction, PrimesAndReturnsTheInputExactlyOneTransformLater
     InspectableProcessor processor;
     processor.prepare(fftSize, 0.5f, 2, 64);
 
-    EXPECT_EQ((int)processor.outputBuffer->frames.size(), capacity);
+    EXPECT_EQ((int) processor.outputBuffer->frames.size(), capacity);
     EXPECT_EQ(processor.outputBuffer->numAvailable, fftSize / 2);
     EXPECT_EQ(processor.analyzer.writePosition, fftSize / 2);
     EXPECT_EQ(processor.synthesisNormaliser, processor.analyzer.inputGain);
 
-    const auto input = whiteNoise(2, 4 * fftSize + 333, (unsigned)fftSize);
+    const auto input = whiteNoise(2, 4 * fftSize + 333, (unsigned) fftSize);
     const auto output = processInCallsOf(processor, input, 64);
 
     for (const auto& channel : output)
         for (int t = 0; t < fftSize / 2; ++t)
-            ASSERT_EQ(channel[(size_t)t], 0.0f);
+            ASSERT_EQ(channel[(size_t) t], 0.0f);
 
     EXPECT_LT(maxDelayedError(input, output, fftSize), 1.0e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ProcessorReconstruction,
-                         testing::Values(ReconstructionCase { 1024, 1536 },
-                                         ReconstructionCase { 2048, 3072 },
-                                         ReconstructionCase { 4096, 6144 },
-                                         ReconstructionCase { 8192, 12288 }));
+                         testing::Values(ReconstructionCase { 1024, 1536 }, ReconstructionCase { 2048, 3072 },
+                                         ReconstructionCase { 4096, 6144 }, ReconstructionCase { 8192, 12288 }));
 
 TEST(STFTProcessor, ImpulseAndStepComeOutOneTransformLaterWithUnityGain)
 {
     const int fftSize = 2048;
     const int length = 3 * fftSize;
-    Channels impulses(2, std::vector<float>((size_t)length, 0.0f));
+    Channels impulses(2, std::vector<float>((size_t) length, 0.0f));
     impulses[0][100] = 1.0f;
     impulses[1][3000] = 1.0f;
 
@@ -465,10 +468,11 @@ TEST(STFTProcessor, ImpulseAndStepComeOutOneTransformLaterWithUnityGain)
     {
         const int expectedAt = (c == 0 ? 100 : 3000) + fftSize;
         for (int t = 0; t < length; ++t)
-            ASSERT_NEAR(output[(size_t)c][(size_t)t], t == expectedAt ? 1.0f : 0.0f, 1.0e-6f) << "channel " << c << " t " << t;
+            ASSERT_NEAR(output[(size_t) c][(size_t) t], t == expectedAt ? 1.0f : 0.0f, 1.0e-6f)
+                << "channel " << c << " t " << t;
     }
 
-    const Channels ones(2, std::vector<float>((size_t)length, 1.0f));
+    const Channels ones(2, std::vector<float>((size_t) length, 1.0f));
     processor.prepare(fftSize, 0.5f, 2, 64);
     const auto step = processInCallsOf(processor, ones, 64);
 
@@ -478,11 +482,11 @@ TEST(STFTProcessor, ImpulseAndStepComeOutOneTransformLaterWithUnityGain)
         {
             if (t < fftSize / 2)
             {
-                ASSERT_EQ(channel[(size_t)t], 0.0f) << t;
+                ASSERT_EQ(channel[(size_t) t], 0.0f) << t;
             }
             else
             {
-                ASSERT_NEAR(channel[(size_t)t], t < fftSize ? 0.0f : 1.0f, 1.0e-5f) << t;
+                ASSERT_NEAR(channel[(size_t) t], t < fftSize ? 0.0f : 1.0f, 1.0e-5f) << t;
             }
         }
     }
@@ -500,13 +504,12 @@ TEST(STFTProcessor, AnySplitOfTheInputGivesTheSameStream)
     for (int longest : { 1, 64, fftSize })
     {
         SCOPED_TRACE(longest);
-        std::mt19937 rng((unsigned)longest);
+        std::mt19937 rng((unsigned) longest);
         std::uniform_int_distribution<int> lengths(0, longest);
 
         STFTProcessor<float> processor;
         processor.prepare(fftSize, 0.5f, 2, 64);
-        EXPECT_EQ(process(processor, input, [&] { return lengths(rng); }),
-                  expected);
+        EXPECT_EQ(process(processor, input, [&] { return lengths(rng); }), expected);
     }
 }
 
@@ -520,7 +523,8 @@ TEST(STFTProcessor, RePrepareStartsAFreshStreamAtTheNewSize)
         int firstSize, secondSize, secondChannels;
     };
 
-    for (const auto [firstSize, secondSize, secondChannels] : { Case { 2048, 1024, 2 }, Case { 1024, 4096, 2 }, Case { 2048, 2048, 1 } })
+    for (const auto [firstSize, secondSize, secondChannels] :
+         { Case { 2048, 1024, 2 }, Case { 1024, 4096, 2 }, Case { 2048, 2048, 1 } })
     {
         SCOPED_TRACE(testing::Message() << firstSize << " -> " << secondSize << ", " << secondChannels << " channels");
         const auto& signal = secondChannels == 2 ? input : monoInput;
@@ -557,7 +561,7 @@ struct SilencingProcessor : STFTProcessor<float>
 {
     void modifySpectrum() override
     {
-        for (auto& step : timesteps->timesteps[(size_t)timesteps->writeIndex])
+        for (auto& step : timesteps->timesteps[(size_t) timesteps->writeIndex])
             std::fill(step.magnitudes.begin(), step.magnitudes.end(), 0.0f);
     }
 };
@@ -584,7 +588,7 @@ TEST(STFTProcessor, DelayedTimestepAddsOneHopOfLatency)
 
     EXPECT_LT(maxDelayedError(input, output, fftSize + fftSize / 2), 1.0e-5f);
     for (int t = 0; t < fftSize + fftSize / 2; ++t)
-        ASSERT_NEAR(output[0][(size_t)t], 0.0f, 1.0e-6f) << t;
+        ASSERT_NEAR(output[0][(size_t) t], 0.0f, 1.0e-6f) << t;
 }
 
 //==============================================================================
@@ -620,7 +624,7 @@ TEST(STFTProcessing, PushingAndProcessingNeverAllocate)
         for (int i = 0; i < 64; ++i)
         {
             for (size_t c = 0; c < 2; ++c)
-                analyzer.sampleFrame[c] = signal[c][(size_t)i];
+                analyzer.sampleFrame[c] = signal[c][(size_t) i];
 
             analyzer.pushSingleSample(analyzer.sampleFrame.data());
         }

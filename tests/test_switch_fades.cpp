@@ -73,8 +73,8 @@ struct Switch
 
 // Processes the signal in blocks, the first switch before the block that
 // starts at firstSwitch, the second before secondSwitch.
-juce::AudioBuffer<float> process(Orvalis2AudioProcessor& processor, juce::AudioBuffer<float> signal,
-                                 const Switch& flip, int firstSwitch, int secondSwitch)
+juce::AudioBuffer<float> process(Orvalis2AudioProcessor& processor, juce::AudioBuffer<float> signal, const Switch& flip,
+                                 int firstSwitch, int secondSwitch)
 {
     juce::MidiBuffer midi;
     bool bypassedByHost = false;

@@ -19,8 +19,7 @@ struct RateCase
 };
 
 class TransformSizesByRate : public testing::TestWithParam<RateCase>
-{
-};
+{};
 
 TEST_P(TransformSizesByRate, PicksTheRowOfTheNearestSupportedRate)
 {
@@ -33,29 +32,17 @@ TEST_P(TransformSizesByRate, PicksTheRowOfTheNearestSupportedRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(SupportedRates, TransformSizesByRate,
-                         testing::Values(RateCase { 24000.0, rate24k },
-                                         RateCase { 44100.0, rate48k },
-                                         RateCase { 48000.0, rate48k },
-                                         RateCase { 88200.0, rate96k },
-                                         RateCase { 96000.0, rate96k },
-                                         RateCase { 192000.0, rate192k }));
+                         testing::Values(RateCase { 24000.0, rate24k }, RateCase { 44100.0, rate48k },
+                                         RateCase { 48000.0, rate48k }, RateCase { 88200.0, rate96k },
+                                         RateCase { 96000.0, rate96k }, RateCase { 192000.0, rate192k }));
 
-INSTANTIATE_TEST_SUITE_P(OtherRates, TransformSizesByRate,
-                         testing::Values(RateCase { 8000.0, rate24k },
-                                         RateCase { 16000.0, rate24k },
-                                         RateCase { 22050.0, rate24k },
-                                         RateCase { 32000.0, rate24k },
-                                         RateCase { 36000.0, rate48k },
-                                         RateCase { 64000.0, rate48k },
-                                         RateCase { 70000.0, rate96k },
-                                         RateCase { 128000.0, rate96k },
-                                         RateCase { 140000.0, rate192k },
-                                         RateCase { 176400.0, rate192k },
-                                         RateCase { 352800.0, rate192k },
-                                         RateCase { 384000.0, rate192k },
-                                         RateCase { 47999.5, rate48k },
-                                         RateCase { 0.0, rate48k },
-                                         RateCase { -48000.0, rate48k },
-                                         RateCase { std::numeric_limits<double>::quiet_NaN(), rate48k },
-                                         RateCase { std::numeric_limits<double>::infinity(), rate48k }));
+INSTANTIATE_TEST_SUITE_P(
+    OtherRates, TransformSizesByRate,
+    testing::Values(RateCase { 8000.0, rate24k }, RateCase { 16000.0, rate24k }, RateCase { 22050.0, rate24k },
+                    RateCase { 32000.0, rate24k }, RateCase { 36000.0, rate48k }, RateCase { 64000.0, rate48k },
+                    RateCase { 70000.0, rate96k }, RateCase { 128000.0, rate96k }, RateCase { 140000.0, rate192k },
+                    RateCase { 176400.0, rate192k }, RateCase { 352800.0, rate192k }, RateCase { 384000.0, rate192k },
+                    RateCase { 47999.5, rate48k }, RateCase { 0.0, rate48k }, RateCase { -48000.0, rate48k },
+                    RateCase { std::numeric_limits<double>::quiet_NaN(), rate48k },
+                    RateCase { std::numeric_limits<double>::infinity(), rate48k }));
 } // namespace

@@ -15,7 +15,10 @@ struct Asset
     int size;
 };
 
-juce::Colour unpremultipliedAt(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y); }
+juce::Colour unpremultipliedAt(const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt(x, y);
+}
 
 // Every pixel that is at least half covered has the given colour, give or take rounding.
 void expectInkColour(const juce::Image& image, juce::Colour colour, const char* name)
@@ -109,7 +112,8 @@ TEST(UiAssets, PicturesAreEightBitRgbaPngsOfTheirSizes)
         { { "noise reduction", BinaryData::noise_reduction_icon_png, BinaryData::noise_reduction_icon_pngSize }, 105 },
         { { "dynamics", BinaryData::dynamics_icon_png, BinaryData::dynamics_icon_pngSize }, 105 },
         { { "spectral correction", BinaryData::spectral_correction_icon_png,
-            BinaryData::spectral_correction_icon_pngSize }, 105 },
+            BinaryData::spectral_correction_icon_pngSize },
+          105 },
         { { "loudness", BinaryData::loudness_icon_png, BinaryData::loudness_icon_pngSize }, 105 },
     };
 
@@ -140,7 +144,8 @@ TEST(UiAssets, VectorIconsSpanTheirViewBoxesInTheirColours)
         juce::Colour colour;
     } cases[] = {
         { { "freeze", BinaryData::freeze_svg, BinaryData::freeze_svgSize }, 200, juce::Colours::black },
-        { { "automatic mode", BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize }, 700,
+        { { "automatic mode", BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize },
+          700,
           juce::Colours::black },
         { { "bypass off", BinaryData::bypass_off_svg, BinaryData::bypass_off_svgSize }, 192, cyan },
         { { "bypass on", BinaryData::bypass_on_svg, BinaryData::bypass_on_svgSize }, 192, red },

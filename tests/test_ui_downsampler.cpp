@@ -54,12 +54,10 @@ TEST(UiPixelScale, DisplayUnderAPoint)
         juce::Point<int> point;
         double scale;
     } cases[] = {
-        { { 500, 400 }, 1.0 },
-        { { 1000, 10 }, 2.0 },   // left edge belongs to the display
-        { { 999, 799 }, 1.0 },   // right and bottom edges do not
-        { { 2300, 400 }, 2.0 },  // off every display: nearest centre
-        { { -50, 1500 }, 1.5 },
-        { { 1000, 800 }, 1.5 },  // inside none, equally near all three centres: the last wins
+        { { 500, 400 }, 1.0 },  { { 1000, 10 }, 2.0 },  // left edge belongs to the display
+        { { 999, 799 }, 1.0 },                          // right and bottom edges do not
+        { { 2300, 400 }, 2.0 },                         // off every display: nearest centre
+        { { -50, 1500 }, 1.5 }, { { 1000, 800 }, 1.5 }, // inside none, equally near all three centres: the last wins
     };
 
     for (const auto& c : cases)

@@ -13,7 +13,10 @@ namespace
 {
 constexpr juce::uint32 cyan = 0xff00ffff;
 
-bool isCyan(juce::Colour c) { return c.getAlpha() > 200 && c.getRed() < 60 && c.getGreen() > 200 && c.getBlue() > 200; }
+bool isCyan(juce::Colour c)
+{
+    return c.getAlpha() > 200 && c.getRed() < 60 && c.getGreen() > 200 && c.getBlue() > 200;
+}
 
 class UiLookAndFeel : public ::testing::Test
 {
@@ -78,7 +81,8 @@ TEST_F(UiLookAndFeel, DefaultFontsOfEveryStyleResolveToTheEmbeddedRoboto)
     EXPECT_EQ(embedded->getName(), "Roboto");
 
     // The very object built from the embedded data, not an installed copy of the face.
-    for (const auto& font : { juce::Font(12.0f), juce::Font(17.0f, juce::Font::bold), juce::Font(9.5f, juce::Font::italic) })
+    for (const auto& font :
+         { juce::Font(12.0f), juce::Font(17.0f, juce::Font::bold), juce::Font(9.5f, juce::Font::italic) })
         EXPECT_EQ(font.getTypefacePtr().get(), embedded.get()) << font.toString();
 }
 
@@ -100,7 +104,7 @@ TEST_F(UiLookAndFeel, TextsRenderWhereNoFontIsInstalled)
                 g.drawText("Reduction", 0, 0, 80, 20, juce::Justification::centredLeft);
             });
             const bool ok = noFontsInstalled && font.getTypefacePtr()->getName() == "Roboto"
-                         && uitest::inkBounds(text, 128).getWidth() > 40;
+                            && uitest::inkBounds(text, 128).getWidth() > 40;
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -129,7 +133,12 @@ TEST_F(UiLookAndFeel, FixedFontHeights)
         { "alert message", [&] { return lnf.getAlertWindowMessageFont(); }, 14.0f, false },
         { "alert", [&] { return lnf.getAlertWindowFont(); }, 16.0f, false },
         { "popup menu", [&] { return lnf.getPopupMenuFont(); }, 12.0f, false },
-        { "combo box 40 high", [&] { box.setSize(100, 40); return lnf.getComboBoxFont(box); }, 12.0f, false },
+        { "combo box 40 high",
+          [&] {
+              box.setSize(100, 40);
+              return lnf.getComboBoxFont(box);
+          },
+          12.0f, false },
     };
 
     for (const auto& c : cases)
@@ -143,7 +152,13 @@ TEST_F(UiLookAndFeel, FixedFontHeights)
 
 TEST_F(UiLookAndFeel, ButtonCornersAreSquareOnlyAtConnectedEdges)
 {
-    enum Corner { topLeft = 1, topRight = 2, bottomLeft = 4, bottomRight = 8 };
+    enum Corner
+    {
+        topLeft = 1,
+        topRight = 2,
+        bottomLeft = 4,
+        bottomRight = 8
+    };
     const struct
     {
         int edges;
@@ -218,7 +233,9 @@ TEST_F(UiLookAndFeel, ToggleButtonLayout)
         });
     };
     auto isOutline = [](juce::Colour c) { return c.getAlpha() > 100 && c.getRed() > 200 && c.getGreen() < 60; };
-    auto isText = [](juce::Colour c) { return c.getAlpha() > 40 && c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; };
+    auto isText = [](juce::Colour c) {
+        return c.getAlpha() > 40 && c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200;
+    };
 
     for (const bool enabled : { true, false })
     {
@@ -262,8 +279,8 @@ TEST_F(UiLookAndFeel, ToggleButtonWidthFitsItsText)
         button.setBounds(7, 9, 300, c.height);
         button.changeWidthToFitText();
         EXPECT_EQ(button.getBounds(),
-                  juce::Rectangle<int>(7, 9, juce::Font(c.fontSize).getStringWidth("Bypass all modules") + c.allowance + 14,
-                                       c.height))
+                  juce::Rectangle<int>(
+                      7, 9, juce::Font(c.fontSize).getStringWidth("Bypass all modules") + c.allowance + 14, c.height))
             << "height " << c.height;
     }
 }
@@ -282,7 +299,8 @@ TEST_F(UiLookAndFeel, TextEditorOutline)
         editor.setSize(60, 20);
         editor.setEnabled(c.enabled);
         editor.setReadOnly(c.readOnly);
-        const auto image = uitest::draw(60, 20, [&](juce::Graphics& g) { lnf.drawTextEditorOutline(g, 60, 20, editor); });
+        const auto image
+            = uitest::draw(60, 20, [&](juce::Graphics& g) { lnf.drawTextEditorOutline(g, 60, 20, editor); });
 
         if (! c.enabled)
         {

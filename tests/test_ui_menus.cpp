@@ -13,8 +13,8 @@ protected:
     uitest::ScopedDefaultLookAndFeel defaultLookAndFeel;
     QuarvelLookandFeel& lnf = defaultLookAndFeel.get();
 
-    juce::Image menuItem(juce::Rectangle<int> area, bool isSeparator, bool isActive, bool isHighlighted,
-                         bool isTicked, const juce::String& text)
+    juce::Image menuItem(juce::Rectangle<int> area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                         const juce::String& text)
     {
         return uitest::draw(area.getRight(), area.getBottom(), [&](juce::Graphics& g) {
             lnf.drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, false, text, {}, nullptr,
@@ -23,8 +23,8 @@ protected:
     }
 
     // Where a text in the given font lands when fitted into the rectangle.
-    static juce::Rectangle<int> textInk(const juce::String& text, float fontHeight, juce::Rectangle<int> area, int width,
-                                        int height)
+    static juce::Rectangle<int> textInk(const juce::String& text, float fontHeight, juce::Rectangle<int> area,
+                                        int width, int height)
     {
         return uitest::inkBounds(uitest::draw(width, height, [&](juce::Graphics& g) {
             g.setColour(juce::Colours::white);
@@ -34,7 +34,10 @@ protected:
     }
 };
 
-juce::Colour pixel(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y); }
+juce::Colour pixel(const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt(x, y);
+}
 } // namespace
 
 TEST_F(UiMenus, SeparatorIsOneFaintLineAcrossTheMiddle)
@@ -220,11 +223,8 @@ TEST_F(UiMenus, TableHeaderColumnHighlightNeedsAName)
         bool over, down;
         juce::uint32 fill;
     } cases[] = {
-        { "Band", false, true, 0xff646464 },
-        { "Band", true, false, 0x9f646464 },
-        { "Band", false, false, 0x00000000 },
-        { "", true, true, 0x00000000 },
-        { "", true, false, 0x00000000 },
+        { "Band", false, true, 0xff646464 }, { "Band", true, false, 0x9f646464 }, { "Band", false, false, 0x00000000 },
+        { "", true, true, 0x00000000 },      { "", true, false, 0x00000000 },
     };
 
     for (const auto& c : cases)
@@ -235,7 +235,7 @@ TEST_F(UiMenus, TableHeaderColumnHighlightNeedsAName)
         const auto at = pixel(image, 1, 1);
         const juce::Colour fill(c.fill);
         const auto what = juce::String("'") + c.name + "' over " + juce::String((int) c.over) + " down "
-                        + juce::String((int) c.down);
+                          + juce::String((int) c.down);
         EXPECT_EQ(at.getAlpha(), fill.getAlpha()) << what;
         if (fill.getAlpha() > 0) // stored premultiplied: the grey may lose a step
         {
@@ -249,8 +249,8 @@ TEST_F(UiMenus, TableHeaderSortArrowIsWhiteAndPointsTheSortWay)
     juce::TableHeaderComponent header;
     for (const bool forwards : { true, false })
     {
-        const auto flags = forwards ? juce::TableHeaderComponent::sortedForwards
-                                    : juce::TableHeaderComponent::sortedBackwards;
+        const auto flags
+            = forwards ? juce::TableHeaderComponent::sortedForwards : juce::TableHeaderComponent::sortedBackwards;
         const auto image = uitest::draw(60, 20, [&](juce::Graphics& g) {
             lnf.drawTableHeaderColumn(g, header, "", 1, 60, 20, false, false, flags);
         });

@@ -25,8 +25,8 @@ std::vector<uint8_t> bytesAt(const juce::Image& image, int x, int y)
 
 const juce::Image::PixelFormat formats[] = { juce::Image::ARGB, juce::Image::RGB, juce::Image::SingleChannel };
 const juce::Point<int> sizeChanges[][2] = {
-    { { 105, 105 }, { 35, 35 } },  { { 105, 105 }, { 140, 140 } }, { { 105, 105 }, { 52, 52 } },
-    { { 64, 16 }, { 7, 30 } },     { { 3, 3 }, { 1, 1 } },
+    { { 105, 105 }, { 35, 35 } }, { { 105, 105 }, { 140, 140 } }, { { 105, 105 }, { 52, 52 } },
+    { { 64, 16 }, { 7, 30 } },    { { 3, 3 }, { 1, 1 } },
 };
 } // namespace
 
@@ -107,7 +107,8 @@ TEST(UiResampler, NoDarkFringeAtTransparentEdges)
                     continue;
                 edgePixels += pixel.getAlpha() < 255 ? 1 : 0;
                 ASSERT_EQ(pixel.getRed(), 0) << side << " at " << x << "," << y;
-                ASSERT_GE(pixel.getGreen(), 250) << side << " at " << x << "," << y << " alpha " << (int) pixel.getAlpha();
+                ASSERT_GE(pixel.getGreen(), 250)
+                    << side << " at " << x << "," << y << " alpha " << (int) pixel.getAlpha();
                 ASSERT_GE(pixel.getBlue(), 250) << side << " at " << x << "," << y;
             }
         EXPECT_GT(edgePixels, side) << side;

@@ -47,7 +47,8 @@ TEST(VadSignalAnalyzer, MatchesThePythonReferenceOnAFixture)
         for (size_t i = frame * hop + 1; i <= (frame + 1) * hop; ++i)
             a.push(input[i]);
         for (size_t b = 0; b < 48; ++b)
-            ASSERT_NEAR(a.analyser.melFeatures[b], features[48 * frame + b], 1e-5f) << "frame " << frame << " band " << b;
+            ASSERT_NEAR(a.analyser.melFeatures[b], features[48 * frame + b], 1e-5f)
+                << "frame " << frame << " band " << b;
         EXPECT_NEAR(a.analyser.speechProbability, probabilities[frame], 2e-5f) << "frame " << frame;
     }
 }
@@ -180,8 +181,8 @@ TEST(VadProcessor, PreparesByExactSampleRateAndPushesEverySample)
     {
         double rate;
         int fftSize;
-    } cases[] = { { 24000, 512 }, { 44100, 1024 }, { 48000, 1024 }, { 88200, 2048 }, { 96000, 2048 },
-                  { 192000, 4096 }, { 176400, 4096 }, { 32000, 512 } };
+    } cases[] = { { 24000, 512 },  { 44100, 1024 },  { 48000, 1024 },  { 88200, 2048 },
+                  { 96000, 2048 }, { 192000, 4096 }, { 176400, 4096 }, { 32000, 512 } };
     for (const auto& c : cases)
     {
         VADProcessor processor;

@@ -91,9 +91,11 @@ TEST(VadFreqConv1DSAME, PaddingWindowsOfTheEncoderStages)
         ASSERT_EQ(strideOne.outputs.size(), 48u);
         ASSERT_EQ(strideTwo.outputs.size(), 24u);
         for (int j = 0; j < 48; ++j)
-            EXPECT_DOUBLE_EQ(strideOne.outputs[static_cast<size_t>(j)][0], windowValue(48, j - 1)) << "stride 1, output " << j;
+            EXPECT_DOUBLE_EQ(strideOne.outputs[static_cast<size_t>(j)][0], windowValue(48, j - 1))
+                << "stride 1, output " << j;
         for (int j = 0; j < 24; ++j)
-            EXPECT_DOUBLE_EQ(strideTwo.outputs[static_cast<size_t>(j)][0], windowValue(48, 2 * j)) << "stride 2, output " << j;
+            EXPECT_DOUBLE_EQ(strideTwo.outputs[static_cast<size_t>(j)][0], windowValue(48, 2 * j))
+                << "stride 2, output " << j;
     }
     // The ends spelled out: zero left of position 0 at stride 1; positions 46, 47 and a zero at stride 2.
     EXPECT_EQ(strideOne.outputs[0][0], 100.0f * 1 + 10000.0f * 2);

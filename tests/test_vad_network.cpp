@@ -17,7 +17,8 @@ std::array<float, 48> frameFeatures(int frame)
 {
     std::array<float, 48> features;
     for (int b = 0; b < 48; ++b)
-        features[static_cast<size_t>(b)] = 0.9f - 0.012f * static_cast<float>(b) + 0.2f * std::sin(0.37f * static_cast<float>(frame * 48 + b));
+        features[static_cast<size_t>(b)]
+            = 0.9f - 0.012f * static_cast<float>(b) + 0.2f * std::sin(0.37f * static_cast<float>(frame * 48 + b));
     return features;
 }
 
@@ -86,7 +87,8 @@ TEST(VadTCN, RepeatedFrameSettlesFromCall127)
 TEST(VadTCN, TextsFillTheirMembersInLoadingOrder)
 {
     // Every value names its text and element: 1000 * text + element.
-    const auto tensors = vad_test::tcnTensors([](size_t text, size_t e) { return static_cast<float>(1000 * text + e); });
+    const auto tensors
+        = vad_test::tcnTensors([](size_t text, size_t e) { return static_cast<float>(1000 * text + e); });
     const nr_test::WeightTexts texts(tensors);
     const VAD::TCN network(texts.views());
 

@@ -43,7 +43,10 @@ void setFaces(juce::ToggleDrawableButton& button, float side)
 }
 
 // The ink of an opaque icon, ignoring the faint fringe of the resampling.
-juce::Rectangle<int> solidInk(const juce::Image& image) { return widgettest::inkBounds(image, 127); }
+juce::Rectangle<int> solidInk(const juce::Image& image)
+{
+    return widgettest::inkBounds(image, 127);
+}
 } // namespace
 
 TEST(IconButtons, AnOpaqueIconFillsItsFittedRectangleExactly)
@@ -221,10 +224,10 @@ TEST(ToggleDrawableButton, ShowsTheFaceOfItsStateAtTheOpacityOfItsMouseState)
     button.setState(juce::Button::buttonNormal);
     button.setSize(50, 27);
     button.buttonLookAndFeel.padding = 6.0f;
-    button.buttonLookAndFeel.offDrawable = juce::Drawable::createFromImageData(BinaryData::bypass_off_svg,
-                                                                               BinaryData::bypass_off_svgSize);
-    button.buttonLookAndFeel.onDrawable = juce::Drawable::createFromImageData(BinaryData::bypass_on_svg,
-                                                                              BinaryData::bypass_on_svgSize);
+    button.buttonLookAndFeel.offDrawable
+        = juce::Drawable::createFromImageData(BinaryData::bypass_off_svg, BinaryData::bypass_off_svgSize);
+    button.buttonLookAndFeel.onDrawable
+        = juce::Drawable::createFromImageData(BinaryData::bypass_on_svg, BinaryData::bypass_on_svgSize);
     for (const bool on : { false, true })
     {
         button.setToggleState(on, juce::dontSendNotification);
@@ -291,7 +294,8 @@ TEST(TitledIconButtons, PutTheCaptionAboveTheButton)
     widgettest::ScopedDefaultLookAndFeel lookAndFeel;
     rescale.label.setText("Reset", juce::dontSendNotification);
     rescale.button.buttonLookAndFeel.padding = 7.0f;
-    const auto normal = juce::Drawable::createFromImageData(BinaryData::reset_normal_svg, BinaryData::reset_normal_svgSize);
+    const auto normal
+        = juce::Drawable::createFromImageData(BinaryData::reset_normal_svg, BinaryData::reset_normal_svgSize);
     const auto over = juce::Drawable::createFromImageData(BinaryData::reset_over_svg, BinaryData::reset_over_svgSize);
     const auto down = juce::Drawable::createFromImageData(BinaryData::reset_down_svg, BinaryData::reset_down_svgSize);
     rescale.button.setDrawables(normal.get(), over.get(), down.get());

@@ -129,11 +129,7 @@ TEST(OnOffSwitch, CentresItsBoxWithTruncatedOffsets)
     {
         int width, height, x, y;
     } cases[] = {
-        { 50, 40, 7, 11 },
-        { 51, 40, 7, 11 },
-        { 36, 18, 0, 0 },
-        { 29, 17, -3, 0 },
-        { 20, 10, -8, -4 },
+        { 50, 40, 7, 11 }, { 51, 40, 7, 11 }, { 36, 18, 0, 0 }, { 29, 17, -3, 0 }, { 20, 10, -8, -4 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(OnOffSwitch::OnOffSwitchButtonLF::switchBox(c.width, c.height),

@@ -21,8 +21,8 @@ struct KnobFixture : ::testing::Test
     void click(juce::Point<float> at, bool dragged = false)
     {
         const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f,
-                                 0.0f, 0.0f, &knob, &knob, now, at, now, 1, dragged);
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &knob, &knob, now, at, now, 1, dragged);
         knob.mouseUp(e);
     }
 
@@ -101,12 +101,9 @@ TEST_F(KnobFixture, AReleaseWithoutDragMovesTheValueToTheClickedAngle)
         float x, y;
         double value;
     } cases[] = {
-        { "above the centre", 30, 5, 0.5 },
-        { "right of the centre", 55, 30, 0.8125 },
-        { "left of the centre", 3, 30, 0.1875 },
-        { "just left of six o'clock", 29, 55, 0.0 },
-        { "just right of six o'clock", 31, 55, 1.0 },
-        { "straight below the centre", 30, 55, 0.0 },
+        { "above the centre", 30, 5, 0.5 },           { "right of the centre", 55, 30, 0.8125 },
+        { "left of the centre", 3, 30, 0.1875 },      { "just left of six o'clock", 29, 55, 0.0 },
+        { "just right of six o'clock", 31, 55, 1.0 }, { "straight below the centre", 30, 55, 0.0 },
         { "upper right diagonal", 50, 10, 0.65625 },
     };
     for (const auto& c : cases)

@@ -27,7 +27,10 @@ inline std::unique_ptr<juce::Drawable> square(float side, juce::Colour colour)
 }
 
 // The colour at a pixel of a render, unpremultiplied.
-inline juce::Colour at(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y); }
+inline juce::Colour at(const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt(x, y);
+}
 
 // Saves the renders side by side, 4 pixels apart on a dark ground, as
 // widget-screenshots/<name>.png next to the test binary, for a person to look at.

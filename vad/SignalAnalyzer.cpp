@@ -22,8 +22,7 @@ float SignalAnalyzer::logFeature(float bandValue) noexcept
     return (logValue - logFloor) / logScale;
 }
 
-SignalAnalyzer::SignalAnalyzer(std::span<const std::string_view> texts)
-    : weightTexts(texts)
+SignalAnalyzer::SignalAnalyzer(std::span<const std::string_view> texts) : weightTexts(texts)
 {
     analyzer.onFrame = [this](STFTAnalyzer<float>::Spectra* spectra) { analyseFrame(*spectra); };
 }
@@ -33,7 +32,7 @@ void SignalAnalyzer::prepare(int fftSize, int channelCount)
     analyzer.prepare(fftSize, 0.5f, channelCount);
 
     timesteps = std::make_unique<CircularSpectralTimestepsBuffer<float>>(timestepCount, channelCount,
-                                                                     SpectrumForm::magnitudes);
+                                                                         SpectrumForm::magnitudes);
     timesteps->setNumBins(fftSize / 2 + 1);
 
     meanMagnitude.assign(numBins, 0.0f);

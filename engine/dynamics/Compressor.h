@@ -20,8 +20,8 @@ class Compressor : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr std::array<const char*, 6> listenedParameters {
-        ParameterIDs::compressorRatio, ParameterIDs::compressorThreshold, ParameterIDs::compressorKnee,
-        ParameterIDs::compressorAttack, ParameterIDs::compressorRelease, ParameterIDs::compressorStatic
+        ParameterIDs::compressorRatio,  ParameterIDs::compressorThreshold, ParameterIDs::compressorKnee,
+        ParameterIDs::compressorAttack, ParameterIDs::compressorRelease,   ParameterIDs::compressorStatic
     };
 
     explicit Compressor(CompressorUIContext& contextToUse);

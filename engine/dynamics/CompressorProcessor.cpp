@@ -15,7 +15,9 @@ constexpr double speechGate = 0.8;
 } // namespace
 
 LevelStatistics::LevelStatistics()
-    : levelHistory(historyLength, 0.0f), histogram(numBins, 0), binHistory(binRingLength, 0)
+    : levelHistory(historyLength, 0.0f),
+      histogram(numBins, 0),
+      binHistory(binRingLength, 0)
 {
 }
 
@@ -54,8 +56,8 @@ int LevelStatistics::modeBin() const noexcept
 
 int LevelStatistics::topBin() const noexcept
 {
-    const auto top = std::find_if(histogram.begin(), histogram.end(),
-                                  [](int count) { return count > topBinMinimumCount; });
+    const auto top
+        = std::find_if(histogram.begin(), histogram.end(), [](int count) { return count > topBinMinimumCount; });
     return static_cast<int>(std::distance(histogram.begin(), top));
 }
 
@@ -66,7 +68,8 @@ float LevelStatistics::meanLevel() const noexcept
 }
 
 CompressorProcessor::CompressorProcessor(CompressorUIContext& contextToUse)
-    : context(&contextToUse), compressor(contextToUse)
+    : context(&contextToUse),
+      compressor(contextToUse)
 {
     auto& tree = *context->valueTreeState;
     bypassValue = tree.getRawParameterValue(ParameterIDs::bypass);
@@ -148,8 +151,8 @@ void CompressorProcessor::pushDetectorLevel() noexcept
     const float estimatedThreshold = statistics.meanLevel() - thresholdBelowMeanDb;
     const auto spread = static_cast<float>(statistics.modeBin() - statistics.topBin());
     const float ratioTarget = std::clamp(0.25f * spread, minimumRatio, maximumRatio);
-    smoothedRatio = static_cast<float>(0.999 * static_cast<double>(smoothedRatio)
-                                       + static_cast<double>(0.001f * ratioTarget));
+    smoothedRatio
+        = static_cast<float>(0.999 * static_cast<double>(smoothedRatio) + static_cast<double>(0.001f * ratioTarget));
 
     compressor.applyEstimates(estimatedThreshold, smoothedRatio);
     context->estimatedThreshold = estimatedThreshold;

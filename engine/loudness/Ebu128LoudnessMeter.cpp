@@ -137,9 +137,8 @@ void Ebu128LoudnessMeter::completeBin() noexcept
         shortTermPower[channel] = sumOfRing(ring) / ringSampleCount;
         power += channelGain[channel] * shortTermPower[channel];
     }
-    shortTermLufs = power > 0.0
-                        ? std::max(minimalReturnValue, static_cast<float>(10.0 * std::log10(power) - 0.691))
-                        : minimalReturnValue;
+    shortTermLufs = power > 0.0 ? std::max(minimalReturnValue, static_cast<float>(10.0 * std::log10(power) - 0.691))
+                                : minimalReturnValue;
 
     writeBin = (writeBin + 1) % ringLength;
     for (auto& ring : binEnergy)

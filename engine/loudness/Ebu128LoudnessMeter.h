@@ -17,12 +17,11 @@ public:
     static constexpr float minimalReturnValue = -300.0f;
 
     // K-weighting for 48 kHz as tabulated in BS.1770: b0, b1, b2, a1, a2.
-    static constexpr SecondOrderIIRFilter::Coefficients shelfCoefficients48k {
-        1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585
-    };
-    static constexpr SecondOrderIIRFilter::Coefficients highPassCoefficients48k {
-        1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621
-    };
+    static constexpr SecondOrderIIRFilter::Coefficients shelfCoefficients48k { 1.53512485958697, -2.69169618940638,
+                                                                               1.19839281085285, -1.69065929318241,
+                                                                               0.73248077421585 };
+    static constexpr SecondOrderIIRFilter::Coefficients highPassCoefficients48k { 1.0, -2.0, 1.0, -1.99004745483398,
+                                                                                  0.99007225036621 };
 
     Ebu128LoudnessMeter();
 

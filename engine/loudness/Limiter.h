@@ -25,7 +25,8 @@ public:
     static constexpr float release = 30.0f;
     static constexpr double rampSeconds = 0.25;
 
-    static constexpr std::array<const char*, 2> listenedParameters { ParameterIDs::loudnessGain, ParameterIDs::loudnessStatic };
+    static constexpr std::array<const char*, 2> listenedParameters { ParameterIDs::loudnessGain,
+                                                                     ParameterIDs::loudnessStatic };
 
     explicit Limiter(LimiterUIContext& contextToUse);
     ~Limiter() override;

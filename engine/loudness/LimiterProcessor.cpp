@@ -14,8 +14,7 @@ constexpr double maximumStepDb = 10.0;
 constexpr double maximumBoostDb = 30.0;
 } // namespace
 
-LimiterProcessor::LimiterProcessor(LimiterUIContext& contextToUse)
-    : context(&contextToUse), limiter(contextToUse)
+LimiterProcessor::LimiterProcessor(LimiterUIContext& contextToUse) : context(&contextToUse), limiter(contextToUse)
 {
     auto& tree = *context->valueTreeState;
     bypassValue = tree.getRawParameterValue(ParameterIDs::bypass);
@@ -89,7 +88,8 @@ void LimiterProcessor::advanceLoop(int numSamples) noexcept
         }
         left -= untilDue;
         updateCounter = 0;
-        if (static_cast<double>(context->speechProbability.load()) > speechGate && ! ParameterIDs::isOn(staticModeValue->load()))
+        if (static_cast<double>(context->speechProbability.load()) > speechGate
+            && ! ParameterIDs::isOn(staticModeValue->load()))
             updateLoop();
     }
 }

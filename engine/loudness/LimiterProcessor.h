@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/fades/SwitchCrossfade.h"
 #include "engine/loudness/Limiter.h"
 #include "engine/loudness/LimiterUIContext.h"
 #include "engine/loudness/PeakCeiling.h"
-#include "engine/fades/SwitchCrossfade.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -3,7 +3,8 @@
 #include <cmath>
 
 SecondOrderIIRFilter::SecondOrderIIRFilter(double b0, double b1, double b2, double a1, double a2)
-    : coefficients48k { b0, b1, b2, a1, a2 }, coefficients(coefficients48k)
+    : coefficients48k { b0, b1, b2, a1, a2 },
+      coefficients(coefficients48k)
 {
     const double kOverQ = (2.0 - 2.0 * a2) / (a2 - a1 + 1.0);
     const double k = std::sqrt((a1 + a2 + 1.0) / (a2 - a1 + 1.0));
@@ -30,11 +31,8 @@ void SecondOrderIIRFilter::prepareToPlay(double sampleRate, int numChannels)
     const double t = (bandGain * k) / q;
     const double u = (lowGain * k) * k;
     const double r = 1.0 / ((s + 1.0) + k * k);
-    coefficients = { ((highGain + t) + u) * r,
-                     ((u - highGain) * 2.0) * r,
-                     ((highGain - t) + u) * r,
-                     ((k * k - 1.0) * 2.0) * r,
-                     ((1.0 - s) + k * k) * r };
+    coefficients = { ((highGain + t) + u) * r, ((u - highGain) * 2.0) * r, ((highGain - t) + u) * r,
+                     ((k * k - 1.0) * 2.0) * r, ((1.0 - s) + k * k) * r };
 }
 
 void SecondOrderIIRFilter::filterInPlace(juce::AudioBuffer<float>& buffer, int numSamples) noexcept

@@ -4,7 +4,7 @@
 
 CircularSampleFramesBuffer::CircularSampleFramesBuffer(int capacity, int numChannelsToUse)
     : numChannels(numChannelsToUse),
-      frames((size_t)capacity, std::vector<float>((size_t)numChannelsToUse, 0.0f))
+      frames((size_t) capacity, std::vector<float>((size_t) numChannelsToUse, 0.0f))
 {
 }
 
@@ -19,9 +19,9 @@ void CircularSampleFramesBuffer::clear()
 
 void CircularSampleFramesBuffer::write(const float* frame)
 {
-    std::copy(frame, frame + numChannels, frames[(size_t)writeIndex].begin());
+    std::copy(frame, frame + numChannels, frames[(size_t) writeIndex].begin());
 
-    if (++writeIndex == (int)frames.size())
+    if (++writeIndex == (int) frames.size())
         writeIndex = 0;
 
     ++numAvailable;
@@ -29,12 +29,12 @@ void CircularSampleFramesBuffer::write(const float* frame)
 
 const std::vector<float>& CircularSampleFramesBuffer::readOldest()
 {
-    const int capacity = (int)frames.size();
+    const int capacity = (int) frames.size();
     int index = writeIndex - numAvailable;
 
     while (index < 0)
         index += capacity;
 
     --numAvailable;
-    return frames[(size_t)(index % capacity)];
+    return frames[(size_t) (index % capacity)];
 }

@@ -8,8 +8,9 @@
 template <typename T>
 CircularSpectralTimestepsBuffer<T>::CircularSpectralTimestepsBuffer(int numTimesteps, int numChannelsToUse,
                                                                     SpectrumForm formToKeep)
-    : numChannels(numChannelsToUse), form(formToKeep),
-      timesteps((size_t)numTimesteps, std::vector<SpectralTimestep<T>>((size_t)numChannelsToUse))
+    : numChannels(numChannelsToUse),
+      form(formToKeep),
+      timesteps((size_t) numTimesteps, std::vector<SpectralTimestep<T>>((size_t) numChannelsToUse))
 {
 }
 
@@ -23,11 +24,11 @@ void CircularSpectralTimestepsBuffer<T>::setNumBins(int numBins)
     {
         for (auto& step : row)
         {
-            step.magnitudes.resize((size_t)numBins);
+            step.magnitudes.resize((size_t) numBins);
             if (form == SpectrumForm::polar)
-                step.phases.resize((size_t)numBins);
+                step.phases.resize((size_t) numBins);
             if (form == SpectrumForm::withComplex)
-                step.bins.resize(2 * (size_t)numBins);
+                step.bins.resize(2 * (size_t) numBins);
             step.numBins = numBins;
         }
     }
@@ -36,10 +37,10 @@ void CircularSpectralTimestepsBuffer<T>::setNumBins(int numBins)
 template <typename T>
 void CircularSpectralTimestepsBuffer<T>::pushSpectra(const std::vector<std::vector<T>>& spectra)
 {
-    if (++writeIndex == (int)timesteps.size())
+    if (++writeIndex == (int) timesteps.size())
         writeIndex = 0;
 
-    auto& row = timesteps[(size_t)writeIndex];
+    auto& row = timesteps[(size_t) writeIndex];
     jassert(spectra.size() >= row.size());
 
     for (size_t c = 0; c < row.size(); ++c)
@@ -51,12 +52,12 @@ void CircularSpectralTimestepsBuffer<T>::pushSpectra(const std::vector<std::vect
         {
             const T re = spectrum[2 * k];
             const T im = spectrum[2 * k + 1];
-            step.magnitudes[(size_t)k] = std::sqrt(re * re + im * im);
+            step.magnitudes[(size_t) k] = std::sqrt(re * re + im * im);
         }
 
         if (form == SpectrumForm::polar)
             for (int k = 0; k < step.numBins; ++k)
-                step.phases[(size_t)k] = std::atan2(spectrum[2 * k + 1], spectrum[2 * k]);
+                step.phases[(size_t) k] = std::atan2(spectrum[2 * k + 1], spectrum[2 * k]);
 
         if (form == SpectrumForm::withComplex)
             std::copy_n(spectrum, 2 * step.numBins, step.bins.begin());
@@ -67,13 +68,13 @@ template <typename T>
 int CircularSpectralTimestepsBuffer<T>::rowIndex(int age) const noexcept
 {
     const int row = writeIndex - age;
-    return row < 0 ? row + (int)timesteps.size() : row;
+    return row < 0 ? row + (int) timesteps.size() : row;
 }
 
 template <typename T>
 void CircularSpectralTimestepsBuffer<T>::newestMeanMagnitudes(std::span<T> out) const noexcept
 {
-    const auto& row = timesteps[(size_t)writeIndex];
+    const auto& row = timesteps[(size_t) writeIndex];
     std::fill(out.begin(), out.end(), T(0));
     for (const auto& channel : row)
         for (size_t k = 0; k < out.size(); ++k)

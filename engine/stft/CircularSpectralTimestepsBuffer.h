@@ -6,9 +6,9 @@
 // What a ring keeps of each spectrum besides the magnitudes.
 enum class SpectrumForm
 {
-    polar,        // the phases (radians, as atan2 gives them)
-    magnitudes,   // nothing else: for analysis that reads magnitudes only
-    withComplex   // the complex bins, so gains can scale them without phases
+    polar,      // the phases (radians, as atan2 gives them)
+    magnitudes, // nothing else: for analysis that reads magnitudes only
+    withComplex // the complex bins, so gains can scale them without phases
 };
 
 // One channel's spectrum: numBins magnitudes, and, by the ring's form, the

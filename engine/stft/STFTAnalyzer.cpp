@@ -31,23 +31,23 @@ void STFTAnalyzer<T>::prepare(int newFftSize, float newOverlap, int newNumChanne
     if (newNumChannels != numChannels)
     {
         numChannels = newNumChannels;
-        frames.assign((size_t)numChannels, {});
-        spectra.assign((size_t)numChannels, {});
-        sampleFrame.resize((size_t)numChannels);
+        frames.assign((size_t) numChannels, {});
+        spectra.assign((size_t) numChannels, {});
+        sampleFrame.resize((size_t) numChannels);
     }
 
     for (auto& frame : frames)
-        frame.resize((size_t)newFftSize);
+        frame.resize((size_t) newFftSize);
 
     for (auto& spectrum : spectra)
-        spectrum.resize(2 * (size_t)newFftSize);
+        spectrum.resize(2 * (size_t) newFftSize);
 
-    window.resize((size_t)newFftSize);
+    window.resize((size_t) newFftSize);
 
     fftSize = newFftSize;
     overlap = newOverlap;
-    hopSize = (int)((float)fftSize * (1.0f - overlap));
-    overlapSize = (int)((float)fftSize * overlap);
+    hopSize = (int) ((float) fftSize * (1.0f - overlap));
+    overlapSize = (int) ((float) fftSize * overlap);
 
     if (fft == nullptr || fft->getSize() != fftSize)
         fft = std::make_unique<RealFFT>(fftSize);
@@ -55,9 +55,9 @@ void STFTAnalyzer<T>::prepare(int newFftSize, float newOverlap, int newNumChanne
     inputGain = 2.0f / fillSquareRootHannWindow(window);
 
     writePosition = 0;
-    const std::vector<T> silence((size_t)numChannels, T(0));
+    const std::vector<T> silence((size_t) numChannels, T(0));
 
-    for (int pushed = 0; (float)pushed < (float)fftSize * overlap; ++pushed)
+    for (int pushed = 0; (float) pushed < (float) fftSize * overlap; ++pushed)
         pushSingleSample(silence.data());
 }
 
@@ -68,7 +68,7 @@ void STFTAnalyzer<T>::pushSingleSample(const T* sample)
         completeFrame();
 
     for (size_t c = 0; c < frames.size(); ++c)
-        frames[c][(size_t)writePosition] = inputGain * sample[c];
+        frames[c][(size_t) writePosition] = inputGain * sample[c];
 
     ++writePosition;
 }

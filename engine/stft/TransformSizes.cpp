@@ -25,7 +25,7 @@ constexpr std::array<RateRow, 6> supportedRates { {
 
 TransformSizes transformSizesForSampleRate(double sampleRate)
 {
-    if (!(std::isfinite(sampleRate) && sampleRate > 0.0))
+    if (! (std::isfinite(sampleRate) && sampleRate > 0.0))
         return defaultSizes;
 
     const RateRow* nearest = &supportedRates.front();

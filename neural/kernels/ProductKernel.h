@@ -23,7 +23,8 @@ constexpr int prefetchDistance = 12;
 // Adds the active rows of Vectors vectors of columns, starting at the given
 // column, keeping the sums in registers.
 template <typename Isa, int Vectors>
-inline void accumulateColumns(const float* input, const float* weights, float* output, ptrdiff_t stride, ActiveRows active) noexcept
+inline void accumulateColumns(const float* input, const float* weights, float* output, ptrdiff_t stride,
+                              ActiveRows active) noexcept
 {
     typename Isa::Vector sums[static_cast<size_t>(Vectors)];
 #pragma GCC unroll 8
@@ -54,7 +55,8 @@ inline void accumulateColumns(const float* input, const float* weights, float* o
 // Columns in panels of eight vectors, then four, two and one, then one float
 // at a time.
 template <typename Isa>
-inline void accumulateProduct(const float* input, const float* weights, float* output, int outputs, ActiveRows active) noexcept
+inline void accumulateProduct(const float* input, const float* weights, float* output, int outputs,
+                              ActiveRows active) noexcept
 {
     constexpr int width = Isa::width;
     int column = 0;
@@ -84,6 +86,8 @@ inline void accumulateProduct(const float* input, const float* weights, float* o
     }
 }
 
-void accumulateProductBaseline(const float* input, const float* weights, float* output, int outputs, ActiveRows active) noexcept;
-void accumulateProductAvx2(const float* input, const float* weights, float* output, int outputs, ActiveRows active) noexcept;
+void accumulateProductBaseline(const float* input, const float* weights, float* output, int outputs,
+                               ActiveRows active) noexcept;
+void accumulateProductAvx2(const float* input, const float* weights, float* output, int outputs,
+                           ActiveRows active) noexcept;
 } // namespace Neural::Kernels

@@ -22,7 +22,8 @@ struct Avx2
 
 namespace Neural::Kernels
 {
-void accumulateProductAvx2(const float* input, const float* weights, float* output, int outputs, ActiveRows active) noexcept
+void accumulateProductAvx2(const float* input, const float* weights, float* output, int outputs,
+                           ActiveRows active) noexcept
 {
     accumulateProduct<Avx2>(input, weights, output, outputs, active);
 }
@@ -31,7 +32,8 @@ void accumulateProductAvx2(const float* input, const float* weights, float* outp
 namespace Neural::Kernels
 {
 // Not an x86-64 build: never called, since processorHasAvx2 is false.
-void accumulateProductAvx2(const float* input, const float* weights, float* output, int outputs, ActiveRows active) noexcept
+void accumulateProductAvx2(const float* input, const float* weights, float* output, int outputs,
+                           ActiveRows active) noexcept
 {
     accumulateProductBaseline(input, weights, output, outputs, active);
 }

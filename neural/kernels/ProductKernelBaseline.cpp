@@ -33,7 +33,8 @@ struct Baseline
 
 namespace Neural::Kernels
 {
-void accumulateProductBaseline(const float* input, const float* weights, float* output, int outputs, ActiveRows active) noexcept
+void accumulateProductBaseline(const float* input, const float* weights, float* output, int outputs,
+                               ActiveRows active) noexcept
 {
     accumulateProduct<Baseline>(input, weights, output, outputs, active);
 }

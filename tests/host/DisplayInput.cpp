@@ -1,8 +1,8 @@
 #include "DisplayInput.h"
 
+#include <X11/extensions/XTest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -117,8 +117,8 @@ void DisplayInput::moveWindow(unsigned long window, juce::Point<int> topLeft)
 juce::Colour DisplayInput::pixelAt(juce::Point<int> position)
 {
     const ScopedErrorTrap trap;
-    XImage* image = XGetImage(display(), DefaultRootWindow(display()), position.x, position.y, 1, 1, AllPlanes,
-                              ZPixmap);
+    XImage* image
+        = XGetImage(display(), DefaultRootWindow(display()), position.x, position.y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr)
         return {};
     const auto pixel = XGetPixel(image, 0, 0);
@@ -129,7 +129,7 @@ juce::Colour DisplayInput::pixelAt(juce::Point<int> position)
             mask >>= 1;
             ++shift;
         }
-        return (juce::uint8) (((pixel >> shift) & mask) * 255 / (mask != 0 ? mask : 1));
+        return (juce::uint8)(((pixel >> shift) & mask) * 255 / (mask != 0 ? mask : 1));
     };
     const auto colour = juce::Colour(channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask));
     XDestroyImage(image);

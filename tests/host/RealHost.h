@@ -5,8 +5,8 @@
 // fixture per format. ORVALIS2_VST3_BUNDLE and ORVALIS2_LV2_BUNDLE name other
 // bundles than the build's.
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
 #include <functional>
@@ -24,7 +24,10 @@ struct Format
     std::function<juce::String(const juce::String&)> hostID;
 };
 
-inline void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
+inline void PrintTo(const Format& format, std::ostream* out)
+{
+    *out << format.name;
+}
 
 // The bundle the environment variable names (the AddressSanitizer run's
 // plug-in), else the build's own.
@@ -38,8 +41,10 @@ inline std::vector<Format> formats()
 {
     return {
         // VST3 numbers parameters by the string hash of the ID, top bit cleared.
-        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); },
-          bundle("ORVALIS2_VST3_BUNDLE", ORVALIS2_VST3_PATH), {},
+        { "VST3",
+          [] { return std::make_unique<juce::VST3PluginFormat>(); },
+          bundle("ORVALIS2_VST3_BUNDLE", ORVALIS2_VST3_PATH),
+          {},
           [](const juce::String& id) { return juce::String(id.hashCode() & 0x7fffffff); } },
         { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, ORVALIS2_LV2_URI,
           juce::File(bundle("ORVALIS2_LV2_BUNDLE", ORVALIS2_LV2_PATH)).getParentDirectory(),

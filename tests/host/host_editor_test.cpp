@@ -10,8 +10,8 @@
 #include "RealHost.h"
 #include "test_example_audio.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +20,10 @@ namespace
 {
 using realhost::RealHost;
 
-void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
 
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
 {
@@ -83,8 +86,14 @@ int cycles()
 }
 
 // The header's black ground greyed by the about box's veil.
-bool isVeiled(juce::Colour c) { return c.getRed() > 50 && c.getRed() < 110 && c.getRed() == c.getBlue(); }
-bool isBlack(juce::Colour c) { return c.getRed() < 10 && c.getGreen() < 10 && c.getBlue() < 10; }
+bool isVeiled(juce::Colour c)
+{
+    return c.getRed() > 50 && c.getRed() < 110 && c.getRed() == c.getBlue();
+}
+bool isBlack(juce::Colour c)
+{
+    return c.getRed() < 10 && c.getGreen() < 10 && c.getBlue() < 10;
+}
 
 class RealHostEditor : public RealHost
 {
@@ -106,12 +115,15 @@ protected:
         const auto before = DisplayInput::shownTopLevelWindows();
         DisplayInput::click(window.onScreen({ 993, 390 }, currentScale));
         unsigned long list = 0;
-        ASSERT_TRUE(pumpUntil([&] {
-            for (auto shown : DisplayInput::shownTopLevelWindows())
-                if (std::find(before.begin(), before.end(), shown) == before.end())
-                    list = shown;
-            return list != 0;
-        }, 3000)) << "no drop-down list opened";
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                for (auto shown : DisplayInput::shownTopLevelWindows())
+                    if (std::find(before.begin(), before.end(), shown) == before.end())
+                        list = shown;
+                return list != 0;
+            },
+            3000))
+            << "no drop-down list opened";
         // Three rows of equal height: the middle of the row.
         const auto bounds = DisplayInput::windowBounds(list);
         pump(500); // a list takes no click in its first moments
@@ -142,8 +154,10 @@ protected:
             EXPECT_TRUE(pumpUntil([&] { return editor->getWidth() == 1028 && editor->getHeight() == 400; }))
                 << "back at 100 % the window is " << editor->getWidth() << " x " << editor->getHeight();
             chooseScale(window, 1.0f, 1);
-            EXPECT_TRUE(pumpUntil([&] { return std::abs(editor->getWidth() - 822) <= 1 && editor->getHeight() == 320; }))
-                << "at 80 % the window is " << editor->getWidth() << " x " << editor->getHeight();
+            EXPECT_TRUE(pumpUntil([&] {
+                return std::abs(editor->getWidth() - 822) <= 1 && editor->getHeight() == 320;
+            })) << "at 80 % the window is "
+                << editor->getWidth() << " x " << editor->getHeight();
             chooseScale(window, 0.8f, 2);
             EXPECT_TRUE(pumpUntil([&] { return editor->getWidth() == 1028 && editor->getHeight() == 400; }))
                 << "back at 100 % the window is " << editor->getWidth() << " x " << editor->getHeight();

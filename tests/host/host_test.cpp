@@ -4,8 +4,8 @@
 #include "RealHost.h"
 #include "test_example_audio.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +13,32 @@
 namespace
 {
 const char* const expectedIDs[] = {
-    "bypass", "noise_reduction_enabled", "compression_enabled", "eq_enabled", "limiter_enabled", "noise_reduction",
-    "eq_band1_freq", "eq_band2_freq", "eq_band3_freq", "eq_band1_gain", "eq_band2_gain", "eq_band3_gain",
-    "eq_band1_quality", "eq_band2_quality", "eq_band3_quality", "eq_makeup", "eq_static", "compressor_ratio",
-    "compressor_threshold", "compressor_knee", "compressor_attack", "compressor_release", "compressor_static",
-    "loudness_gain", "loudness_lufs", "loudness_static",
+    "bypass",
+    "noise_reduction_enabled",
+    "compression_enabled",
+    "eq_enabled",
+    "limiter_enabled",
+    "noise_reduction",
+    "eq_band1_freq",
+    "eq_band2_freq",
+    "eq_band3_freq",
+    "eq_band1_gain",
+    "eq_band2_gain",
+    "eq_band3_gain",
+    "eq_band1_quality",
+    "eq_band2_quality",
+    "eq_band3_quality",
+    "eq_makeup",
+    "eq_static",
+    "compressor_ratio",
+    "compressor_threshold",
+    "compressor_knee",
+    "compressor_attack",
+    "compressor_release",
+    "compressor_static",
+    "loudness_gain",
+    "loudness_lufs",
+    "loudness_static",
 };
 
 using realhost::RealHost;

@@ -4,9 +4,9 @@
 
 #include "DisplayInput.h"
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,10 @@
 
 namespace
 {
-void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
 
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
 {
@@ -37,7 +40,10 @@ unsigned long newWindow(const std::vector<unsigned long>& before)
     return 0;
 }
 
-bool isNear(int value, float expected) { return std::abs(static_cast<float>(value) - expected) <= 2.0f; }
+bool isNear(int value, float expected)
+{
+    return std::abs(static_cast<float>(value) - expected) <= 2.0f;
+}
 
 class RealHostStandalone : public testing::Test
 {
@@ -48,8 +54,8 @@ protected:
         // Settings of its own: no stored scale, no stored window position.
         home.createDirectory();
         const auto before = DisplayInput::shownTopLevelWindows();
-        ASSERT_TRUE(app.start(juce::StringArray { "env", "HOME=" + home.getFullPathName(), ORVALIS2_STANDALONE_PATH },
-                              0));
+        ASSERT_TRUE(
+            app.start(juce::StringArray { "env", "HOME=" + home.getFullPathName(), ORVALIS2_STANDALONE_PATH }, 0));
         ASSERT_TRUE(pumpUntil([&] { return (window = newWindow(before)) != 0; }, 20000)) << "no window opened";
         // Shown at 100 % once the editor's first tick has passed.
         pump(1500);

@@ -53,7 +53,7 @@ WavFormat readWavFormat(juce::InputStream& stream, juce::uint32 size)
         stream.skipNextBytes(2); // the extension's size
         if (const auto valid = static_cast<juce::uint16>(stream.readShort()); valid != 0)
             format.validBits = valid;
-        stream.skipNextBytes(4); // the channel mask
+        stream.skipNextBytes(4);                                    // the channel mask
         format.tag = static_cast<juce::uint16>(stream.readShort()); // the sub-format's first field
     }
     return format;
@@ -93,8 +93,8 @@ std::optional<WavChunks> findWavChunks(juce::InputStream& stream)
         }
         else if (std::memcmp(tag, "data", 4) == 0)
         {
-            const auto declared = rf64 && size == 0xffffffffu && rf64DataBytes >= 0 ? rf64DataBytes
-                                                                                     : static_cast<juce::int64>(size);
+            const auto declared
+                = rf64 && size == 0xffffffffu && rf64DataBytes >= 0 ? rf64DataBytes : static_cast<juce::int64>(size);
             chunks.data = { declared, fileSize - start };
             return chunks;
         }
@@ -152,7 +152,8 @@ class ContainerDepthStream : public juce::FileInputStream
 {
 public:
     ContainerDepthStream(const juce::File& source, juce::int64 fieldPosition, int containerBits, bool bigEndian)
-        : juce::FileInputStream(source), field(fieldPosition)
+        : juce::FileInputStream(source),
+          field(fieldPosition)
     {
         const auto high = static_cast<char>(containerBits >> 8), low = static_cast<char>(containerBits & 0xff);
         bits[0] = bigEndian ? high : low;
@@ -322,9 +323,8 @@ InputFile openInputFile(const juce::File& file, juce::AudioFormatManager& format
     {
         const auto present = wav->data.presentBytes / bytesPerFrame;
         input.warning = "the header of " + name + " claims " + juce::String(input.length) + " sample frames ("
-                        + seconds(input.length, reader.sampleRate) + ") but the file holds "
-                        + juce::String(present) + " (" + seconds(present, reader.sampleRate)
-                        + "); reading to its real end";
+                        + seconds(input.length, reader.sampleRate) + ") but the file holds " + juce::String(present)
+                        + " (" + seconds(present, reader.sampleRate) + "); reading to its real end";
         input.length = present;
     }
     if (input.length <= 0)

@@ -11,26 +11,14 @@
 class OutputFile::Stream : public juce::OutputStream
 {
 public:
-    explicit Stream(OutputFile& fileToUse) : file(fileToUse)
-    {
-        buffer.reserve(bufferSize);
-    }
+    explicit Stream(OutputFile& fileToUse) : file(fileToUse) { buffer.reserve(bufferSize); }
 
     // What is still buffered goes to the file; a failure is the file's error.
-    ~Stream() override
-    {
-        flushBuffer();
-    }
+    ~Stream() override { flushBuffer(); }
 
-    void flush() override
-    {
-        flushBuffer();
-    }
+    void flush() override { flushBuffer(); }
 
-    juce::int64 getPosition() override
-    {
-        return position;
-    }
+    juce::int64 getPosition() override { return position; }
 
     bool setPosition(juce::int64 newPosition) override
     {
@@ -165,7 +153,8 @@ bool OutputFile::commit()
     if (failure.isNotEmpty())
         return false;
 
-    struct stat replaced {};
+    struct stat replaced
+    {};
     const auto mode = destinationExisted && ::stat(destination.getFullPathName().toRawUTF8(), &replaced) == 0
                           ? static_cast<mode_t>(replaced.st_mode & 07777)
                           : newFileMode();

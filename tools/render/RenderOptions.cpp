@@ -1,5 +1,5 @@
-#include "engine/ParameterIDs.h"
 #include "RenderOptions.h"
+#include "engine/ParameterIDs.h"
 
 #include "plugin/HostState.h"
 
@@ -24,8 +24,8 @@ juce::String unitOf(const juce::String& id)
         return "LUFS";
     if (id == ParameterIDs::compressorRatio)
         return ":1";
-    if (id == ParameterIDs::noiseReduction || id.endsWith("_gain") || id == ParameterIDs::eqMakeup || id == ParameterIDs::compressorThreshold
-        || id == ParameterIDs::compressorKnee)
+    if (id == ParameterIDs::noiseReduction || id.endsWith("_gain") || id == ParameterIDs::eqMakeup
+        || id == ParameterIDs::compressorThreshold || id == ParameterIDs::compressorKnee)
         return "dB";
     return {};
 }

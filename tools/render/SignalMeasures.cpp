@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int binsPerBlock = 4;             // 400 ms loudness blocks of 100 ms bins
+constexpr int binsPerBlock = 4; // 400 ms loudness blocks of 100 ms bins
 constexpr double absoluteGateLufs = -70.0;
 constexpr double relativeGateLu = -10.0;
 

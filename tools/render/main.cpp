@@ -3,9 +3,9 @@
 
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "plugin/PluginProcessor.h"
 #include "RenderOptions.h"
 #include "SignalMeasures.h"
-#include "plugin/PluginProcessor.h"
 
 #include <csignal>
 #include <cstdio>
@@ -27,7 +27,8 @@ void requestStop(int signal)
 // the write that passes it fail instead of killing the process.
 void handleSignals()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     sigset_t stopSignals;
@@ -173,8 +174,7 @@ juce::String noiseChange(const SignalMeasures& input, const SignalMeasures& outp
         return "  The noise floor (level of the quietest tenth of 50 ms frames) fell to silence.\n";
     const double change = *before - *after;
     return "  The noise floor (level of the quietest tenth of 50 ms frames) "
-           + (change >= 0.0 ? "fell by " + juce::String(change, 1) : "rose by " + juce::String(-change, 1))
-           + " dB.\n";
+           + (change >= 0.0 ? "fell by " + juce::String(change, 1) : "rose by " + juce::String(-change, 1)) + " dB.\n";
 }
 
 int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
@@ -276,19 +276,16 @@ int render(const RenderOptions& options, Orvalis2AudioProcessor& processor)
                   << "  input     " << options.input.getFullPathName() << "\n"
                   << "  output    " << options.output.getFullPathName() << "\n"
                   << "  format    " << sampleRate << " Hz, " << (numChannels == 1 ? "mono" : "stereo") << ", "
-                  << juce::String(duration, 2) << " s, " << bitsPerSample << "-bit "
-                  << outputFormat->getFormatName()
+                  << juce::String(duration, 2) << " s, " << bitsPerSample << "-bit " << outputFormat->getFormatName()
                   << (input.bitsPerSample != bitsPerSample ? " (from " + juce::String(input.bitsPerSample) + "-bit)"
-                                                            : juce::String())
+                                                           : juce::String())
                   << "\n"
-                  << "  blocks    " << options.blockSize << " samples; latency " << latency
-                  << " samples removed\n"
+                  << "  blocks    " << options.blockSize << " samples; latency " << latency << " samples removed\n"
                   << "  settings  " << settingsText(options, processor.getParameterTree()) << "\n\n"
                   << "  " << juce::String().paddedRight(' ', 10) << juce::String("peak").paddedRight(' ', 13)
                   << juce::String("loudness").paddedRight(' ', 13) << "noise floor\n"
                   << levelRow("input", inputMeasures) << levelRow("output", outputMeasures)
-                  << noiseChange(inputMeasures, outputMeasures)
-                  << "  time      " << juce::String(seconds, 2) << " s ("
+                  << noiseChange(inputMeasures, outputMeasures) << "  time      " << juce::String(seconds, 2) << " s ("
                   << juce::String(seconds > 0.0 ? duration / seconds : 0.0, 1) << " x real time)" << std::endl;
     }
     return 0;

@@ -1,7 +1,6 @@
 #include "ui/editor/AboutWindow.h"
 
-OverlayComponent::OverlayComponent(juce::Component::SafePointer<AboutWindow>& window)
-    : aboutWindow(window)
+OverlayComponent::OverlayComponent(juce::Component::SafePointer<AboutWindow>& window) : aboutWindow(window)
 {
 }
 
@@ -51,8 +50,7 @@ void OverlayComponent::toggleAboutWindow()
     setVisible(true);
 }
 
-AboutWindow::AboutWindow()
-    : juce::DialogWindow("About", juce::Colour(0xff141414), true, false)
+AboutWindow::AboutWindow() : juce::DialogWindow("About", juce::Colour(0xff141414), true, false)
 {
 }
 
@@ -77,7 +75,8 @@ bool AboutWindow::escapeKeyPressed()
 }
 
 AboutSection::AboutSection(const juce::String& version)
-    : mailLink(supportAddress, juce::URL(juce::String("mailto:") + supportAddress + "?subject=Orvalis Version:" + version)),
+    : mailLink(supportAddress,
+               juce::URL(juce::String("mailto:") + supportAddress + "?subject=Orvalis Version:" + version)),
       webLink(webHost, juce::URL(juce::String("https://") + webHost))
 {
     addAndMakeVisible(versionLabel);

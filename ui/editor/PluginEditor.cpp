@@ -34,9 +34,8 @@ Orvalis2AudioProcessorEditor::Orvalis2AudioProcessorEditor(Orvalis2AudioProcesso
                        [this](float bypass) { setBypassedView(bypass); }),
       footer(processorToUse.getUIContext())
 {
-    for (auto* child : std::initializer_list<juce::Component*> { &autoEQModule, &noiseReductionModule,
-                                                                 &compressorModule, &limiterModule, &header, &footer,
-                                                                 &overlay })
+    for (auto* child : std::initializer_list<juce::Component*> {
+             &autoEQModule, &noiseReductionModule, &compressorModule, &limiterModule, &header, &footer, &overlay })
         addAndMakeVisible(child);
     overlay.setVisible(false);
 
@@ -73,14 +72,13 @@ void Orvalis2AudioProcessorEditor::releaseMouseDrags()
         auto* target = source.getComponentUnderMouse();
         if (! source.isDragging() || target == nullptr || ! isParentOf(target))
             continue;
-        const juce::MouseEvent release(source, target->getLocalPoint(nullptr, source.getScreenPosition()),
-                                       juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
-                                       source.getCurrentPressure(), source.getCurrentOrientation(),
-                                       source.getCurrentRotation(), source.getCurrentTilt(true),
-                                       source.getCurrentTilt(false), target, target, juce::Time::getCurrentTime(),
-                                       target->getLocalPoint(nullptr, source.getLastMouseDownPosition()),
-                                       source.getLastMouseDownTime(), source.getNumberOfMultipleClicks(),
-                                       source.hasMovedSignificantlySincePressed());
+        const juce::MouseEvent release(
+            source, target->getLocalPoint(nullptr, source.getScreenPosition()),
+            juce::ModifierKeys::currentModifiers.withoutMouseButtons(), source.getCurrentPressure(),
+            source.getCurrentOrientation(), source.getCurrentRotation(), source.getCurrentTilt(true),
+            source.getCurrentTilt(false), target, target, juce::Time::getCurrentTime(),
+            target->getLocalPoint(nullptr, source.getLastMouseDownPosition()), source.getLastMouseDownTime(),
+            source.getNumberOfMultipleClicks(), source.hasMovedSignificantlySincePressed());
         target->mouseUp(release);
     }
 }
@@ -88,8 +86,8 @@ void Orvalis2AudioProcessorEditor::releaseMouseDrags()
 void Orvalis2AudioProcessorEditor::setBypassedView(float bypass)
 {
     const bool bypassed = ParameterIDs::isOn(bypass);
-    for (auto* panel : std::initializer_list<ModuleEditor*> { &noiseReductionModule, &compressorModule,
-                                                              &autoEQModule, &limiterModule })
+    for (auto* panel : std::initializer_list<ModuleEditor*> { &noiseReductionModule, &compressorModule, &autoEQModule,
+                                                              &limiterModule })
         panel->setBypassedView(bypassed);
 }
 
@@ -198,8 +196,8 @@ void Orvalis2AudioProcessorEditor::resized()
     footer.setBounds(area.removeFromBottom(18));
     area.removeFromLeft(6);
     area.removeFromRight(6);
-    for (auto* panel : std::initializer_list<ModuleEditor*> { &noiseReductionModule, &compressorModule,
-                                                              &autoEQModule, &limiterModule })
+    for (auto* panel : std::initializer_list<ModuleEditor*> { &noiseReductionModule, &compressorModule, &autoEQModule,
+                                                              &limiterModule })
         panel->setBounds(area.removeFromLeft(254).reduced(9, 5));
     overlay.setBounds(getLocalBounds());
 }

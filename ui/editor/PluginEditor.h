@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ui/editor/AboutWindow.h"
-#include "ui/editor/HeaderComponent.h"
-#include "ui/editor/SettingsFooter.h"
 #include "ui/editor/dynamics/CompressorEditorModule.h"
+#include "ui/editor/HeaderComponent.h"
 #include "ui/editor/loudness/LimiterEditorModule.h"
 #include "ui/editor/noise_reduction/NoiseReductionEditorModule.h"
+#include "ui/editor/SettingsFooter.h"
 #include "ui/editor/spectral_correction/AutoEQEditorModule.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -4,12 +4,21 @@ namespace juce
 {
 namespace
 {
-Font boxFont() { return Font(Font::getDefaultSansSerifFontName(), 12.0f, Font::plain); }
+Font boxFont()
+{
+    return Font(Font::getDefaultSansSerifFontName(), 12.0f, Font::plain);
+}
 } // namespace
 
-Font ComboBoxWithLabel::BoxLookAndFeel::getPopupMenuFont() { return boxFont(); }
+Font ComboBoxWithLabel::BoxLookAndFeel::getPopupMenuFont()
+{
+    return boxFont();
+}
 
-Font ComboBoxWithLabel::BoxLookAndFeel::getComboBoxFont(ComboBox&) { return boxFont(); }
+Font ComboBoxWithLabel::BoxLookAndFeel::getComboBoxFont(ComboBox&)
+{
+    return boxFont();
+}
 
 void ComboBoxWithLabel::BoxLookAndFeel::drawComboBox(Graphics& g, int width, int height, bool, int, int, int, int,
                                                      ComboBox& box)
@@ -20,8 +29,8 @@ void ComboBoxWithLabel::BoxLookAndFeel::drawComboBox(Graphics& g, int width, int
     g.fillRoundedRectangle(0.0f, 0.0f, (float) width, (float) height, corner);
 
     g.setColour(box.findColour(ComboBox::outlineColourId));
-    g.drawRoundedRectangle(0.5f, 0.5f, jmax(0.0f, (float) width - 1.0f), jmax(0.0f, (float) height - 1.0f),
-                           corner, 1.0f);
+    g.drawRoundedRectangle(0.5f, 0.5f, jmax(0.0f, (float) width - 1.0f), jmax(0.0f, (float) height - 1.0f), corner,
+                           1.0f);
 
     const int arrowX = width - 20;
     const int arrowCentreX = arrowX + 16 / 2;
@@ -29,9 +38,8 @@ void ComboBoxWithLabel::BoxLookAndFeel::drawComboBox(Graphics& g, int width, int
     const int right = width - 4;
 
     Path arrow;
-    arrow.addTriangle((float) (arrowX + 3), (float) (arrowCentreY - 2),
-                      (float) arrowCentreX, (float) (arrowCentreY + 3),
-                      (float) (right - 3), (float) (arrowCentreY - 2));
+    arrow.addTriangle((float) (arrowX + 3), (float) (arrowCentreY - 2), (float) arrowCentreX,
+                      (float) (arrowCentreY + 3), (float) (right - 3), (float) (arrowCentreY - 2));
 
     g.setColour(box.findColour(ComboBox::arrowColourId).withAlpha((uint8) (box.isEnabled() ? 0xe6 : 0x33)));
     g.fillPath(arrow);

@@ -31,8 +31,7 @@ private:
 };
 } // namespace
 
-FooterTooltipInfo::FooterTooltipInfo()
-    : FooterTooltipInfo(std::make_unique<DesktopEnvironment>())
+FooterTooltipInfo::FooterTooltipInfo() : FooterTooltipInfo(std::make_unique<DesktopEnvironment>())
 {
 }
 
@@ -44,9 +43,7 @@ FooterTooltipInfo::FooterTooltipInfo(std::unique_ptr<Environment> desktop)
     start();
 }
 
-FooterTooltipInfo::FooterTooltipInfo(const Environment& env)
-    : Component("footertooltip"),
-      environment(env)
+FooterTooltipInfo::FooterTooltipInfo(const Environment& env) : Component("footertooltip"), environment(env)
 {
     start();
 }
@@ -67,11 +64,19 @@ FooterTooltipInfo::~FooterTooltipInfo()
     hideTip();
 }
 
-void FooterTooltipInfo::mouseEnter(const MouseEvent&) { hideTip(); }
+void FooterTooltipInfo::mouseEnter(const MouseEvent&)
+{
+    hideTip();
+}
 
-void FooterTooltipInfo::paint(Graphics&) {}
+void FooterTooltipInfo::paint(Graphics&)
+{
+}
 
-void FooterTooltipInfo::resized() { label.setBounds(getLocalBounds()); }
+void FooterTooltipInfo::resized()
+{
+    label.setBounds(getLocalBounds());
+}
 
 String FooterTooltipInfo::getTipFor(Component& component)
 {
@@ -97,7 +102,10 @@ void FooterTooltipInfo::displayTip(Point<int>, const String& tip)
     repaint();
 }
 
-void FooterTooltipInfo::hideTip() { setVisible(false); }
+void FooterTooltipInfo::hideTip()
+{
+    setVisible(false);
+}
 
 void FooterTooltipInfo::timerCallback()
 {
@@ -142,8 +150,8 @@ void FooterTooltipInfo::timerCallback()
             displayTip(pos.roundToInt(), newTip);
         }
     }
-    else if (newTip.isNotEmpty() && newComp != nullptr && now > lastCompChangeTime + (uint32) millisecondsBeforeTipAppears
-             && newComp->isEnabled())
+    else if (newTip.isNotEmpty() && newComp != nullptr
+             && now > lastCompChangeTime + (uint32) millisecondsBeforeTipAppears && newComp->isEnabled())
     {
         displayTip(pos.roundToInt(), newTip);
     }

@@ -18,8 +18,8 @@ juce::Image IconImage::render(const juce::Drawable& drawable)
     return image;
 }
 
-juce::Rectangle<int> IconImage::fit(int buttonWidth, int buttonHeight, float padding,
-                                    float imageWidth, float imageHeight)
+juce::Rectangle<int> IconImage::fit(int buttonWidth, int buttonHeight, float padding, float imageWidth,
+                                    float imageHeight)
 {
     const float availableWidth = (float) buttonWidth - padding;
     const float availableHeight = (float) buttonHeight - padding;
@@ -35,8 +35,8 @@ juce::Rectangle<int> IconImage::fit(int buttonWidth, int buttonHeight, float pad
     return { (buttonWidth - drawnWidth) / 2, (buttonHeight - drawnHeight) / 2, drawnWidth, drawnHeight };
 }
 
-void IconImage::drawDownSampled(juce::Graphics& g, const juce::Image& image,
-                                juce::Rectangle<int> area, const juce::Component* owner)
+void IconImage::drawDownSampled(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area,
+                                const juce::Component* owner)
 {
     if (area.isEmpty())
         return;
@@ -45,6 +45,6 @@ void IconImage::drawDownSampled(juce::Graphics& g, const juce::Image& image,
     if (! scaled.isValid())
         return;
 
-    g.drawImage(scaled, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                0, 0, scaled.getWidth(), scaled.getHeight(), false);
+    g.drawImage(scaled, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, scaled.getWidth(),
+                scaled.getHeight(), false);
 }

@@ -17,11 +17,11 @@ public:
     // Where an image of imageWidth x imageHeight is drawn in a buttonWidth x
     // buttonHeight button less padding: proportions kept, size rounded to whole
     // units, centred. Empty when the button or the image leaves nothing to draw.
-    static juce::Rectangle<int> fit(int buttonWidth, int buttonHeight, float padding,
-                                    float imageWidth, float imageHeight);
+    static juce::Rectangle<int> fit(int buttonWidth, int buttonHeight, float padding, float imageWidth,
+                                    float imageHeight);
 
     // Draws the image down-sampled for the screen pixels of area (in the owner's
     // units) into area; nothing when the image or the area is empty.
-    static void drawDownSampled(juce::Graphics& g, const juce::Image& image,
-                                juce::Rectangle<int> area, const juce::Component* owner);
+    static void drawDownSampled(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area,
+                                const juce::Component* owner);
 };

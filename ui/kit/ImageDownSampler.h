@@ -16,8 +16,7 @@ public:
     // null): trunc(width * s) by trunc(height * s) pixels, s being the component's
     // pixel scale clamped to [1, 4]. Never shares pixel data with the source. A null
     // source, or a target below one pixel, gives a null image.
-    static juce::Image downsample(const juce::Image* source, int width, int height,
-                                  const juce::Component* component);
+    static juce::Image downsample(const juce::Image* source, int width, int height, const juce::Component* component);
 
     // The pixel scale the result is made for.
     static float clampedPixelScale(const juce::Component* component);

@@ -86,8 +86,8 @@ uint8_t toByte(float value)
 juce::Image ImageResampler::resample(const juce::Image& source, int width, int height)
 {
     const auto format = source.getFormat();
-    const bool knownFormat = format == juce::Image::ARGB || format == juce::Image::RGB
-                          || format == juce::Image::SingleChannel;
+    const bool knownFormat
+        = format == juce::Image::ARGB || format == juce::Image::RGB || format == juce::Image::SingleChannel;
     if (! source.isValid() || ! knownFormat || width < 1 || height < 1)
         return {};
 

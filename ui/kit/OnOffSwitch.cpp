@@ -6,8 +6,7 @@ juce::Rectangle<int> OnOffSwitch::OnOffSwitchButtonLF::switchBox(int width, int 
 }
 
 void OnOffSwitch::OnOffSwitchButtonLF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
-                                                        bool shouldDrawButtonAsHighlighted,
-                                                        bool shouldDrawButtonAsDown)
+                                                        bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     const bool on = button.getToggleState();
     const auto box = switchBox(button.getWidth(), button.getHeight());
@@ -32,13 +31,12 @@ void OnOffSwitch::OnOffSwitchButtonLF::drawToggleButton(juce::Graphics& g, juce:
     g.fillEllipse((float) (box.getX() + (knobRight ? 18 : 0)), (float) box.getY(), 18.0f, 18.0f);
 }
 
-void OnOffSwitch::OnOffSwitchButtonLF::drawTickBox(juce::Graphics&, juce::Component&, float, float, float, float,
-                                                   bool, bool, bool, bool)
+void OnOffSwitch::OnOffSwitchButtonLF::drawTickBox(juce::Graphics&, juce::Component&, float, float, float, float, bool,
+                                                   bool, bool, bool)
 {
 }
 
-OnOffSwitch::OnOffSwitch()
-    : juce::ToggleButton(juce::String())
+OnOffSwitch::OnOffSwitch() : juce::ToggleButton(juce::String())
 {
     setLookAndFeel(&switchLookAndFeel);
 }

@@ -51,7 +51,8 @@ std::optional<double> PixelScale::displayScaleAt(juce::Point<int> screenPoint, c
 }
 
 PixelScale::ScopedDisplayList::ScopedDisplayList(DisplayList displaysToUse)
-    : displays(std::move(displaysToUse)), previous(displayListOverride)
+    : displays(std::move(displaysToUse)),
+      previous(displayListOverride)
 {
     displayListOverride = &displays;
 }

@@ -6,9 +6,15 @@ namespace juce
 {
 namespace
 {
-Font defaultFont(float height) { return Font(Font::getDefaultSansSerifFontName(), height, Font::plain); }
+Font defaultFont(float height)
+{
+    return Font(Font::getDefaultSansSerifFontName(), height, Font::plain);
+}
 
-PathStrokeType arcStroke() { return PathStrokeType(5.0f, PathStrokeType::curved, PathStrokeType::butt); }
+PathStrokeType arcStroke()
+{
+    return PathStrokeType(5.0f, PathStrokeType::curved, PathStrokeType::butt);
+}
 } // namespace
 
 void QuarvelKnob::QuarvelNewKnobLookAndFeel::drawButtonBackground(Graphics& g, Button& button,
@@ -85,8 +91,8 @@ void QuarvelKnob::QuarvelNewKnobLookAndFeel::drawRotarySlider(Graphics& g, int x
     const float valueAngle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
     Path value;
     value.addCentredArc(cx, cy, r, r, 0.0f, rotaryStartAngle, valueAngle, true);
-    g.setGradientFill(ColourGradient(Colour(0xff00bebe), (float) ((double) cx - radius + 5.0), cy,
-                                     Colour(0xffb4ffff), (float) ((double) cx + radius - 5.0), cy, false));
+    g.setGradientFill(ColourGradient(Colour(0xff00bebe), (float) ((double) cx - radius + 5.0), cy, Colour(0xffb4ffff),
+                                     (float) ((double) cx + radius - 5.0), cy, false));
     g.strokePath(value, arcStroke());
 }
 
@@ -160,8 +166,8 @@ void QuarvelKnob::mouseUp(const MouseEvent& e)
         theta += 2.0f * pi;
 
     const auto rotary = getRotaryParameters();
-    const float q = jlimit(0.0f, 1.0f, (theta - rotary.startAngleRadians)
-                                           / (rotary.endAngleRadians - rotary.startAngleRadians));
+    const float q
+        = jlimit(0.0f, 1.0f, (theta - rotary.startAngleRadians) / (rotary.endAngleRadians - rotary.startAngleRadians));
     setValue(proportionOfLengthToValue((double) q), sendNotificationAsync);
 }
 } // namespace juce

@@ -6,7 +6,10 @@ namespace
 {
 const juce::Colour cyan { 0xff00ffff };
 
-juce::Font plainFont(float height) { return juce::Font(height); }
+juce::Font plainFont(float height)
+{
+    return juce::Font(height);
+}
 } // namespace
 
 QuarvelLookandFeel::QuarvelLookandFeel()
@@ -54,8 +57,8 @@ juce::Typeface::Ptr QuarvelLookandFeel::getTypefaceForFont(const juce::Font& fon
 
 //==============================================================================
 void QuarvelLookandFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
-                                              const juce::Colour& backgroundColour,
-                                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+                                              const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted,
+                                              bool shouldDrawButtonAsDown)
 {
     constexpr float cornerSize = 6.0f;
     const auto bounds = button.getLocalBounds().toFloat().reduced(0.5f);
@@ -82,9 +85,8 @@ void QuarvelLookandFeel::drawButtonBackground(juce::Graphics& g, juce::Button& b
     }
 
     juce::Path path;
-    path.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(),
-                             cornerSize, cornerSize,
-                             ! (flatOnLeft || flatOnTop), ! (flatOnRight || flatOnTop),
+    path.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), cornerSize,
+                             cornerSize, ! (flatOnLeft || flatOnTop), ! (flatOnRight || flatOnTop),
                              ! (flatOnLeft || flatOnBottom), ! (flatOnRight || flatOnBottom));
     g.fillPath(path);
     g.setColour(outlineColour);
@@ -103,9 +105,8 @@ void QuarvelLookandFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton&
     const int width = button.getWidth();
     const int height = button.getHeight();
 
-    drawTickBox(g, button, 4.0f, ((float) height - tickSize) * 0.5f, tickSize, tickSize,
-                button.getToggleState(), button.isEnabled(),
-                shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    drawTickBox(g, button, 4.0f, ((float) height - tickSize) * 0.5f, tickSize, tickSize, button.getToggleState(),
+                button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     g.setColour(button.findColour(juce::ToggleButton::textColourId));
     g.setFont(plainFont(12.0f));
@@ -123,8 +124,7 @@ void QuarvelLookandFeel::changeToggleButtonWidthToFitText(juce::ToggleButton& bu
     button.setSize(textWidth + juce::roundToInt(fontSize * 1.1f) + 14, button.getHeight());
 }
 
-void QuarvelLookandFeel::drawTickBox(juce::Graphics& g, juce::Component& component,
-                                     float x, float y, float w, float h,
+void QuarvelLookandFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
                                      bool ticked, bool, bool, bool)
 {
     g.setColour(component.findColour(juce::ToggleButton::tickDisabledColourId));
@@ -140,13 +140,12 @@ void QuarvelLookandFeel::drawTickBox(juce::Graphics& g, juce::Component& compone
 //==============================================================================
 juce::AlertWindow* QuarvelLookandFeel::createAlertWindow(const juce::String& title, const juce::String& message,
                                                          const juce::String& button1, const juce::String& button2,
-                                                         const juce::String& button3,
-                                                         juce::MessageBoxIconType iconType, int numButtons,
-                                                         juce::Component* associatedComponent)
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
 {
     // The V2 layout, not V4's, which grows the window by 50 pixels and shifts its buttons.
-    auto* window = juce::LookAndFeel_V2::createAlertWindow(title, message, button1, button2, button3,
-                                                           iconType, numButtons, associatedComponent);
+    auto* window = juce::LookAndFeel_V2::createAlertWindow(title, message, button1, button2, button3, iconType,
+                                                           numButtons, associatedComponent);
 
     const auto bounds = window->getBounds();
     window->setBounds(bounds.getX(), bounds.getY() - 10, bounds.getWidth(), bounds.getHeight() + 20);
@@ -158,9 +157,18 @@ juce::AlertWindow* QuarvelLookandFeel::createAlertWindow(const juce::String& tit
     return window;
 }
 
-juce::Font QuarvelLookandFeel::getAlertWindowTitleFont() { return juce::Font(17.0f, juce::Font::bold); }
-juce::Font QuarvelLookandFeel::getAlertWindowMessageFont() { return plainFont(14.0f); }
-juce::Font QuarvelLookandFeel::getAlertWindowFont() { return plainFont(16.0f); }
+juce::Font QuarvelLookandFeel::getAlertWindowTitleFont()
+{
+    return juce::Font(17.0f, juce::Font::bold);
+}
+juce::Font QuarvelLookandFeel::getAlertWindowMessageFont()
+{
+    return plainFont(14.0f);
+}
+juce::Font QuarvelLookandFeel::getAlertWindowFont()
+{
+    return plainFont(16.0f);
+}
 
 void QuarvelLookandFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
@@ -169,15 +177,14 @@ void QuarvelLookandFeel::drawTextEditorOutline(juce::Graphics& g, int width, int
 
     const bool focusedForEditing = editor.hasKeyboardFocus(true) && ! editor.isReadOnly();
     g.setColour(juce::Colour(focusedForEditing ? 0xfffafafa : 0xff969696));
-    g.drawRoundedRectangle(0.5f, 0.5f, (float) juce::jmax(0, width - 1), (float) juce::jmax(0, height - 1),
-                           8.0f, focusedForEditing ? 2.0f : 1.0f);
+    g.drawRoundedRectangle(0.5f, 0.5f, (float) juce::jmax(0, width - 1), (float) juce::jmax(0, height - 1), 8.0f,
+                           focusedForEditing ? 2.0f : 1.0f);
 }
 
 //==============================================================================
-void QuarvelLookandFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area,
-                                           bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                           bool hasSubMenu, const juce::String& text,
-                                           const juce::String& shortcutKeyText,
+void QuarvelLookandFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                           const juce::String& text, const juce::String& shortcutKeyText,
                                            const juce::Drawable* icon, const juce::Colour* textColourToUse)
 {
     if (isSeparator)
@@ -189,8 +196,7 @@ void QuarvelLookandFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectan
         return;
     }
 
-    const auto textColour = textColourToUse != nullptr ? *textColourToUse
-                                                       : findColour(juce::PopupMenu::textColourId);
+    const auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour(juce::PopupMenu::textColourId);
     auto r = area.reduced(1);
 
     if (isHighlighted && isActive)
@@ -302,8 +308,8 @@ void QuarvelLookandFeel::drawTableHeaderBackground(juce::Graphics& g, juce::Tabl
     auto area = header.getLocalBounds();
     area.removeFromTop(area.getHeight() / 2);
     g.setGradientFill(juce::ColourGradient(backgroundColour, 0.0f, (float) area.getY(),
-                                           backgroundColour.withMultipliedSaturation(0.5f),
-                                           0.0f, (float) area.getBottom(), false));
+                                           backgroundColour.withMultipliedSaturation(0.5f), 0.0f,
+                                           (float) area.getBottom(), false));
     g.fillRect(area);
 
     g.setColour(header.findColour(juce::TableHeaderComponent::outlineColourId));
@@ -334,8 +340,8 @@ void QuarvelLookandFeel::drawTableHeaderColumn(juce::Graphics& g, juce::TableHea
         juce::Path sortArrow;
         sortArrow.addTriangle(0.0f, 0.0f, 0.5f, sortedForwards ? -0.8f : 0.8f, 1.0f, 0.0f);
         g.setColour(juce::Colours::white);
-        g.fillPath(sortArrow, sortArrow.getTransformToScaleToFit(
-                                  area.removeFromRight(height / 2).reduced(2).toFloat(), true));
+        g.fillPath(sortArrow,
+                   sortArrow.getTransformToScaleToFit(area.removeFromRight(height / 2).reduced(2).toFloat(), true));
     }
 
     g.setColour(header.findColour(juce::TableHeaderComponent::textColourId));

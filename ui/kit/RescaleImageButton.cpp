@@ -10,8 +10,8 @@ void RescaleImageButton::RescaleImageButtonLF::drawImageButton(Graphics& g, Imag
     if (image == nullptr || ! image->isValid())
         return;
 
-    const auto area = IconImage::fit(button.getWidth(), button.getHeight(), padding,
-                                     (float) image->getWidth(), (float) image->getHeight());
+    const auto area = IconImage::fit(button.getWidth(), button.getHeight(), padding, (float) image->getWidth(),
+                                     (float) image->getHeight());
     if (area.isEmpty())
         return;
 
@@ -20,8 +20,8 @@ void RescaleImageButton::RescaleImageButtonLF::drawImageButton(Graphics& g, Imag
     if (useDownSampling)
         IconImage::drawDownSampled(g, *image, area, owner);
     else
-        g.drawImage(*image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                    0, 0, image->getWidth(), image->getHeight(), false);
+        g.drawImage(*image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, image->getWidth(),
+                    image->getHeight(), false);
 }
 
 RescaleImageButton::RescaleImageButton()
@@ -41,11 +41,8 @@ void RescaleImageButton::setDrawables(const Drawable* normal, const Drawable* ov
     const auto renderOrNull = [](const Drawable* d) { return d != nullptr ? IconImage::render(*d) : Image(); };
 
     const auto transparent = Colours::transparentBlack;
-    setImages(false, false, true,
-              renderOrNull(normal), 1.0f, transparent,
-              renderOrNull(over), 1.0f, transparent,
-              renderOrNull(down), 1.0f, transparent,
-              0.0f);
+    setImages(false, false, true, renderOrNull(normal), 1.0f, transparent, renderOrNull(over), 1.0f, transparent,
+              renderOrNull(down), 1.0f, transparent, 0.0f);
     repaint();
 }
 

@@ -11,8 +11,8 @@ void ToggleDrawableButton::ToggleDrawableButtonLF::drawToggleButton(Graphics& g,
     if (! button.isEnabled())
         g.setOpacity(0.5f);
 
-    drawTickBox(g, button, 0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight(),
-                button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    drawTickBox(g, button, 0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight(), button.getToggleState(),
+                button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 }
 
 void ToggleDrawableButton::ToggleDrawableButtonLF::drawTickBox(Graphics& g, Component&, float, float, float w, float h,

@@ -7,7 +7,10 @@ ChangeGesture::ChangeGesture(std::initializer_list<juce::RangedAudioParameter*> 
             parameters.push_back(parameter);
 }
 
-ChangeGesture::~ChangeGesture() { end(); }
+ChangeGesture::~ChangeGesture()
+{
+    end();
+}
 
 void ChangeGesture::begin()
 {

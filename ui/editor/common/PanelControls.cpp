@@ -26,8 +26,8 @@ void attachKnob(juce::QuarvelKnob& knob, juce::Component& parent, juce::AudioPro
 
 namespace
 {
-void setUpModeButton(juce::RescaleImageButton& button, juce::Component& parent, const void* svgData,
-                     size_t svgSize, float padding, const juce::String& tooltip)
+void setUpModeButton(juce::RescaleImageButton& button, juce::Component& parent, const void* svgData, size_t svgSize,
+                     float padding, const juce::String& tooltip)
 {
     parent.addAndMakeVisible(button);
     const auto iconIn = [&](juce::Colour colour) {
@@ -51,15 +51,15 @@ void setStaticMode(juce::AudioProcessorValueTreeState& tree, const juce::String&
 }
 } // namespace
 
-void setUpModeControls(juce::Component& panel, juce::AudioProcessorValueTreeState& tree,
-                       const juce::String& switchID, const ModeControls& controls, const ModeTooltips& tooltips)
+void setUpModeControls(juce::Component& panel, juce::AudioProcessorValueTreeState& tree, const juce::String& switchID,
+                       const ModeControls& controls, const ModeTooltips& tooltips)
 {
     setUpModeButton(controls.freezeButton, panel, BinaryData::freeze_svg, BinaryData::freeze_svgSize, 7.0f,
                     tooltips.freeze);
     controls.freezeButton.onClick = [&tree, switchID] { setStaticMode(tree, switchID, true); };
 
-    setUpModeButton(controls.automaticButton, panel, BinaryData::automatic_mode_svg,
-                    BinaryData::automatic_mode_svgSize, 9.0f, tooltips.automatic);
+    setUpModeButton(controls.automaticButton, panel, BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize,
+                    9.0f, tooltips.automatic);
     controls.automaticButton.onClick = [&tree, switchID] { setStaticMode(tree, switchID, false); };
 
     auto& label = controls.automaticModeLabel;

@@ -38,8 +38,8 @@ struct ModeTooltips
 // sets the module's static switch on (freeze) or off (automatic) with a host
 // notification and outside any change gesture: the module's own listener
 // copies its estimate into the hand-set parameters when static mode begins.
-void setUpModeControls(juce::Component& panel, juce::AudioProcessorValueTreeState& tree,
-                       const juce::String& switchID, const ModeControls& controls, const ModeTooltips& tooltips);
+void setUpModeControls(juce::Component& panel, juce::AudioProcessorValueTreeState& tree, const juce::String& switchID,
+                       const ModeControls& controls, const ModeTooltips& tooltips);
 
 // Shows the controls of the mode: in static mode the hand controls and the
 // automatic button, in automatic mode the caption and the freeze button.

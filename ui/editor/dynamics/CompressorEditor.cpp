@@ -31,7 +31,8 @@ CompressorEditor::~CompressorEditor() = default;
 
 void CompressorEditor::showMode()
 {
-    PanelControls::showMode(ParameterIDs::isOn(staticValue->load()), { automaticModeLabel, freezeButton, automaticButton },
+    PanelControls::showMode(ParameterIDs::isOn(staticValue->load()),
+                            { automaticModeLabel, freezeButton, automaticButton },
                             { &visualizer.plot.thresholdControl, &ratioKnob });
 }
 

@@ -62,7 +62,8 @@ void ThresholdControl::mouseDrag(const juce::MouseEvent& e)
     if (! isEnabled() || ! gesture.isOpen() || plot == nullptr || plot->getWidth() <= 0)
         return;
 
-    setPlainValueIfChanged(*thresholdParameter, thresholdForDrag(e.getEventRelativeTo(plot).x, plot->getWidth(), minDb));
+    setPlainValueIfChanged(*thresholdParameter,
+                           thresholdForDrag(e.getEventRelativeTo(plot).x, plot->getWidth(), minDb));
     repaintPlot();
 }
 
@@ -92,7 +93,8 @@ void ThresholdControl::paint(juce::Graphics& g)
 
 void ThresholdControl::resized()
 {
-    const auto box = juce::Rectangle<int>(6, 7, juce::jmax(0, getWidth() - 12), juce::jmax(0, getHeight() - 13)).toFloat();
+    const auto box
+        = juce::Rectangle<int>(6, 7, juce::jmax(0, getWidth() - 12), juce::jmax(0, getHeight() - 13)).toFloat();
     if (box.isEmpty() || iconPath.isEmpty())
         return;
     iconPath.applyTransform(iconPath.getTransformToScaleToFit(box, true, juce::Justification::centred));

@@ -25,9 +25,15 @@ const juce::Colour gridColour { 0xff3c3c3c }, disabledGridColour { 0xff282828 };
 const juce::Colour curveColour { 0xffc8c8c8 }, disabledCurveColour { 0xff8c8c8c };
 const juce::Colour dotColour { 0xff00ffff }, disabledDotColour { 0xff006464 };
 
-bool isFinite(juce::Point<float> p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool isFinite(juce::Point<float> p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
-juce::Font plainFont(float height) { return { juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain }; }
+juce::Font plainFont(float height)
+{
+    return { juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain };
+}
 
 // The text laid out on one line from the origin (baseline at y = 0) as a path.
 juce::Path textPath(const juce::String& text, float fontHeight)
@@ -76,7 +82,10 @@ VisualCompressorComponent::LevelMapping VisualCompressorComponent::mapping() con
     return { getWidth(), getHeight(), context.displayMinLevel };
 }
 
-bool VisualCompressorComponent::isStaticMode() const noexcept { return ParameterIDs::isOn(staticValue->load()); }
+bool VisualCompressorComponent::isStaticMode() const noexcept
+{
+    return ParameterIDs::isOn(staticValue->load());
+}
 
 float VisualCompressorComponent::curveThreshold() const noexcept
 {
@@ -189,10 +198,10 @@ std::optional<juce::Point<float>> VisualCompressorComponent::nearestCurvePoint(j
         const juce::Point<float> a(segment.x1, segment.y1), b(segment.x2, segment.y2);
         const auto d = b - a;
         const double lengthSquared = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y;
-        const double u = lengthSquared > 0.0
-                             ? (static_cast<double>(p.x - a.x) * d.x + static_cast<double>(p.y - a.y) * d.y)
-                                   / lengthSquared
-                             : -1.0;
+        const double u
+            = lengthSquared > 0.0
+                  ? (static_cast<double>(p.x - a.x) * d.x + static_cast<double>(p.y - a.y) * d.y) / lengthSquared
+                  : -1.0;
 
         juce::Point<float> candidate;
         if (u >= 0.0 && u <= 1.0)

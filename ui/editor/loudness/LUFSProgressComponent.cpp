@@ -33,8 +33,8 @@ const Shades disabledShades { juce::Colour(0xff0b0b0b), juce::Colour(0xff262626)
                               juce::Colour(0xff5c5c5c), juce::Colour(0xff5c5c5c), juce::Colour(0xff999999),
                               juce::Colour(0xff646464), juce::Colour(0xff0f0f0f) };
 
-const char* const tooltip =
-    "Drag the dashed line to change the target loudness in dB LUFS. (Important for automatic mode)";
+const char* const tooltip
+    = "Drag the dashed line to change the target loudness in dB LUFS. (Important for automatic mode)";
 } // namespace
 
 LUFSProgressComponent::LUFSProgressComponent(LimiterUIContext& contextToUse)

@@ -41,6 +41,6 @@ void LimiterEditor::timerCallback()
 
 void LimiterEditor::applyPresentation()
 {
-    PanelControls::showMode(ParameterIDs::isOn(staticValue->load()), { automaticModeLabel, freezeButton, automaticButton },
-                            { &gainKnob });
+    PanelControls::showMode(ParameterIDs::isOn(staticValue->load()),
+                            { automaticModeLabel, freezeButton, automaticButton }, { &gainKnob });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/editor/UIContext.h"
 #include "ui/editor/frame/ModuleEditor.h"
+#include "ui/editor/UIContext.h"
 
 // The Loudness Boost panel: the module frame, switched by "limiter_enabled",
 // around the loudness history, the gain knob and the mode buttons.

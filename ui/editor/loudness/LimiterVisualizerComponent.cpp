@@ -6,7 +6,8 @@
 #include <algorithm>
 
 LimiterVisualizerComponent::LimiterVisualizerComponent(LimiterUIContext& contextToUse)
-    : lufsView(contextToUse), context(contextToUse)
+    : lufsView(contextToUse),
+      context(contextToUse)
 {
     addAndMakeVisible(lufsView);
     addAndMakeVisible(gainLabel);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/editor/UIContext.h"
 #include "ui/editor/loudness/LUFSProgressComponent.h"
+#include "ui/editor/UIContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

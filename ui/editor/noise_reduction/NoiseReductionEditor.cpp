@@ -14,8 +14,8 @@ constexpr int knobSize = 60;
 
 NoiseReductionEditor::NoiseReductionEditor(NoiseReductionUIContext& context) : visualizer(context)
 {
-    PanelControls::attachKnob(reductionKnob, *this, *context.valueTreeState, ParameterIDs::noiseReduction, "Reduction", "dB",
-                              "Set the amount of applied Noise Reduction");
+    PanelControls::attachKnob(reductionKnob, *this, *context.valueTreeState, ParameterIDs::noiseReduction, "Reduction",
+                              "dB", "Set the amount of applied Noise Reduction");
     addAndMakeVisible(visualizer);
     visualizer.addSource(&context.inputSpectrumFifo);
     visualizer.addSource(&context.outputSpectrumFifo);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/editor/UIContext.h"
 #include "ui/editor/noise_reduction/SpectrumVisualizer.h"
+#include "ui/editor/UIContext.h"
 #include "ui/kit/QuarvelKnob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/editor/UIContext.h"
 #include "ui/editor/frame/ModuleEditor.h"
+#include "ui/editor/UIContext.h"
 
 // The Noise Reduction panel: the module frame, switched by "noise_reduction_enabled", around
 // the module's content.

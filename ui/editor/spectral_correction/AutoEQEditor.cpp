@@ -3,7 +3,6 @@
 #include "engine/ParameterIDs.h"
 #include "ui/editor/common/PanelControls.h"
 
-
 namespace
 {
 constexpr const char* staticParameter = ParameterIDs::eqStatic;
@@ -21,10 +20,10 @@ AutoEQEditor::AutoEQEditor(AutoEQUIContext& contextToUse) : visualizer(contextTo
     PanelControls::attachKnob(makeUpKnob, *this, tree, ParameterIDs::eqMakeup, "Make-Up", "dB",
                               "Set the amount of Make-Up gain to compensate Spectral Correction.");
 
-    PanelControls::setUpModeControls(*this, tree, staticParameter, { automaticModeLabel, freezeButton, automaticButton },
-                                     { "Freeze current Spectral Correction estimate and switch to static mode.",
-                                       "Start automatic adaptation of Spectral Correction.",
-                                       "EQ is being automatically estimated." });
+    PanelControls::setUpModeControls(
+        *this, tree, staticParameter, { automaticModeLabel, freezeButton, automaticButton },
+        { "Freeze current Spectral Correction estimate and switch to static mode.",
+          "Start automatic adaptation of Spectral Correction.", "EQ is being automatically estimated." });
 
     applyPresentation();
     startTimer(timerPeriodMs);
@@ -36,9 +35,9 @@ void AutoEQEditor::applyPresentation()
 {
     const bool isStatic = ParameterIDs::isOn(staticValue->load());
     visualizer.gainCurve.staticMode = isStatic;
-    PanelControls::showMode(isStatic, { automaticModeLabel, freezeButton, automaticButton }, { &visualizer.bandHandles, &makeUpKnob });
+    PanelControls::showMode(isStatic, { automaticModeLabel, freezeButton, automaticButton },
+                            { &visualizer.bandHandles, &makeUpKnob });
 }
-
 
 void AutoEQEditor::timerCallback()
 {

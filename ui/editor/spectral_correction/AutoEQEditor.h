@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/editor/UIContext.h"
 #include "ui/editor/spectral_correction/EQVisualizerComponent.h"
+#include "ui/editor/UIContext.h"
 #include "ui/kit/QuarvelKnob.h"
 #include "ui/kit/RescaleImageButton.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/editor/UIContext.h"
 #include "ui/editor/frame/ModuleEditor.h"
+#include "ui/editor/UIContext.h"
 
 // The Spectral Correction panel: the module frame, switched by "eq_enabled",
 // around the equaliser display, the make-up knob and the mode buttons.

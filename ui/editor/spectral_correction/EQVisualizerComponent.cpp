@@ -3,7 +3,9 @@
 #include "ui/editor/common/PanelControls.h"
 
 EQVisualizerComponent::EQVisualizerComponent(AutoEQUIContext& contextToUse)
-    : context(contextToUse), gainCurve(contextToUse), bandHandles(contextToUse)
+    : context(contextToUse),
+      gainCurve(contextToUse),
+      bandHandles(contextToUse)
 {
     addAndMakeVisible(gainCurve);
     addAndMakeVisible(bandHandles);
@@ -16,7 +18,10 @@ void EQVisualizerComponent::resized()
     bandHandles.setBounds(getLocalBounds());
 }
 
-void EQVisualizerComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colours::black); }
+void EQVisualizerComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+}
 
 void EQVisualizerComponent::paintOverChildren(juce::Graphics& g)
 {

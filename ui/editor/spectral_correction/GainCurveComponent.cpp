@@ -29,7 +29,10 @@ double magnitudeAt(const BandCoefficients& c, double frequency, double sampleRat
     return std::abs(numerator) / std::abs(denominator);
 }
 
-juce::String wholeNumber(float value) { return juce::String(static_cast<double>(std::round(value)), 0); }
+juce::String wholeNumber(float value)
+{
+    return juce::String(static_cast<double>(std::round(value)), 0);
+}
 } // namespace
 
 GainCurveComponent::GainCurveComponent(AutoEQUIContext& contextToUse) : SpectralViewComponent(contextToUse)
@@ -173,7 +176,8 @@ void GainCurveComponent::rebuildPaths()
         const float nextY = yOfGain(nextGain);
         const auto step = previous - current;
 
-        const bool turns = (current.y > previous.y && current.y > nextY) || (current.y < previous.y && current.y < nextY);
+        const bool turns
+            = (current.y > previous.y && current.y > nextY) || (current.y < previous.y && current.y < nextY);
         if (turns || (step - referenceStep).getDistanceFromOrigin() > thinningThreshold(current.x))
         {
             curvePath.lineTo(current);
@@ -226,7 +230,8 @@ void GainCurveComponent::paint(juce::Graphics& g)
 void GainCurveComponent::drawGainLine(juce::Graphics& g, float decibels)
 {
     const int y = static_cast<int>(yOfDecibels(decibels));
-    if (static_cast<float>(y) < gridLineMargin || static_cast<float>(y) > static_cast<float>(getHeight()) - gridLineMargin)
+    if (static_cast<float>(y) < gridLineMargin
+        || static_cast<float>(y) > static_cast<float>(getHeight()) - gridLineMargin)
         return;
 
     g.setColour(gridLineColour);

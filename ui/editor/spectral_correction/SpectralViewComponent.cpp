@@ -8,7 +8,9 @@ namespace
 constexpr float logOfTwo = 0.6931472f;
 } // namespace
 
-SpectralViewComponent::SpectralViewComponent(AutoEQUIContext& contextToUse) : context(contextToUse) {}
+SpectralViewComponent::SpectralViewComponent(AutoEQUIContext& contextToUse) : context(contextToUse)
+{
+}
 
 float SpectralViewComponent::frequencyAtX(float x) const noexcept
 {

@@ -19,9 +19,12 @@ const char* tooltipOfBand(int index)
 {
     switch (index)
     {
-        case 1: return "Drag icon to change frequency/gain of the Lowshelf filter. When selected use mouse-wheel to modify Q of the filter.";
-        case 2: return "Drag icon to change frequency/gain of the Peak filter. When selected use mouse-wheel to modify Q of the filter.";
-        case 3: return "Drag icon to change frequency/gain of the Highshelf filter. When selected use mouse-wheel to modify Q of the filter.";
+        case 1:
+            return "Drag icon to change frequency/gain of the Lowshelf filter. When selected use mouse-wheel to modify Q of the filter.";
+        case 2:
+            return "Drag icon to change frequency/gain of the Peak filter. When selected use mouse-wheel to modify Q of the filter.";
+        case 3:
+            return "Drag icon to change frequency/gain of the Highshelf filter. When selected use mouse-wheel to modify Q of the filter.";
         default: return "";
     }
 }
@@ -86,8 +89,8 @@ void VisualBandControlsWrapper::VisualBandControl::setBandType(int type)
     unitShape = iconOfType(type);
 }
 
-VisualBandControlsWrapper::VisualBandControl::ShownValues
-VisualBandControlsWrapper::VisualBandControl::getShownValues() const
+VisualBandControlsWrapper::VisualBandControl::ShownValues VisualBandControlsWrapper::VisualBandControl::getShownValues()
+    const
 {
     if (frequencyParameter == nullptr || gainParameter == nullptr)
     {
@@ -97,9 +100,8 @@ VisualBandControlsWrapper::VisualBandControl::getShownValues() const
         const auto& band = descriptions[static_cast<size_t>(bandIndex)];
         return { band.frequency, band.gain };
     }
-    const auto plainValue = [](const juce::RangedAudioParameter& parameter) {
-        return parameter.convertFrom0to1(parameter.getValue());
-    };
+    const auto plainValue
+        = [](const juce::RangedAudioParameter& parameter) { return parameter.convertFrom0to1(parameter.getValue()); };
     return { plainValue(*frequencyParameter), bandGainFromStoredValue(plainValue(*gainParameter)) };
 }
 
@@ -155,8 +157,8 @@ void VisualBandControlsWrapper::VisualBandControl::mouseDrag(const juce::MouseEv
     const int y = position.y < dragMargin ? dragMargin : std::min(position.y, height - dragBottomMargin);
 
     setPlainValueIfChanged(*frequencyParameter, layer.frequencyAtX(static_cast<float>(x)));
-    const float decibels = (pressMaxDb - pressMinDb) * (static_cast<float>(height - y) / static_cast<float>(height))
-                           + pressMinDb;
+    const float decibels
+        = (pressMaxDb - pressMinDb) * (static_cast<float>(height - y) / static_cast<float>(height)) + pressMinDb;
     setPlainValueIfChanged(*gainParameter, std::pow(10.0f, decibels / 20.0f));
 
     layer.updateSingleBand(bandIndex);
