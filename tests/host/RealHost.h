@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace realhost
 {
@@ -95,6 +98,29 @@ protected:
         juce::MidiBuffer midi;
         instance->processBlock(buffer, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    }
+
+    // A sine (left) and its inverse (right) through the plug-in in blocks:
+    // the left input and output, for at least the given number of samples.
+    std::pair<std::vector<float>, std::vector<float>> processSine(int total)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        std::vector<float> input, output;
+        for (int start = 0; start < total; start += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float sample = 0.25f * std::sin(0.05f * static_cast<float>(start + i));
+                input.push_back(sample);
+                buffer.setSample(0, i, sample);
+                buffer.setSample(1, i, -sample);
+            }
+            instance->processBlock(buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                output.push_back(buffer.getSample(0, i));
+        }
+        return { input, output };
     }
 
     juce::AudioProcessorParameter* parameterWithID(const juce::String& id)

@@ -7,6 +7,7 @@
 
 #include "DisplayInput.h"
 #include "LoopPlayer.h"
+#include "MessageLoop.h"
 #include "RealHost.h"
 #include "test_example_audio.h"
 
@@ -20,22 +21,8 @@ namespace
 {
 using realhost::RealHost;
 
-void pump(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        pump(20);
-    }
-    return true;
-}
+using realhost::pump;
+using realhost::pumpUntil;
 
 // The host's window around the plug-in's editor; it follows the editor's size,
 // as hosts do when a plug-in asks for another.

@@ -73,23 +73,7 @@ TEST_P(RealHost, ReportsLatencyAndPassesAudio)
     for (const auto* id : { "noise_reduction_enabled", "compression_enabled", "eq_enabled", "limiter_enabled" })
         parameterWithID(id)->setValueNotifyingHost(0.0f);
 
-    const int total = latency + 8 * blockSize;
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    std::vector<float> input, output;
-    for (int start = 0; start < total; start += blockSize)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float sample = 0.25f * std::sin(0.05f * static_cast<float>(start + i));
-            input.push_back(sample);
-            buffer.setSample(0, i, sample);
-            buffer.setSample(1, i, -sample);
-        }
-        instance->processBlock(buffer, midi);
-        for (int i = 0; i < blockSize; ++i)
-            output.push_back(buffer.getSample(0, i));
-    }
+    const auto [input, output] = processSine(latency + 8 * blockSize);
     // Formats report a latency change after processing or asynchronously.
     settle();
     EXPECT_EQ(instance->getLatencySamples(), latency);
@@ -115,23 +99,7 @@ TEST_P(RealHost, BypassParameterGivesTheInputDelayedByTheLatency)
     parameterWithID("bypass")->setValueNotifyingHost(1.0f);
     settle();
 
-    const int total = latency + 8 * blockSize;
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    std::vector<float> input, output;
-    for (int start = 0; start < total; start += blockSize)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float sample = 0.25f * std::sin(0.05f * static_cast<float>(start + i));
-            input.push_back(sample);
-            buffer.setSample(0, i, sample);
-            buffer.setSample(1, i, -sample);
-        }
-        instance->processBlock(buffer, midi);
-        for (int i = 0; i < blockSize; ++i)
-            output.push_back(buffer.getSample(0, i));
-    }
+    const auto [input, output] = processSine(latency + 8 * blockSize);
     settle();
     EXPECT_GT(parameterWithID("bypass")->getValue(), 0.5f);
     instance->releaseResources();

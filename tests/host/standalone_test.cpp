@@ -3,6 +3,7 @@
 // ways, and a window that grows past the screen's edge is moved back onto it.
 
 #include "DisplayInput.h"
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -14,22 +15,8 @@
 
 namespace
 {
-void pump(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        pump(20);
-    }
-    return true;
-}
+using realhost::pump;
+using realhost::pumpUntil;
 
 // A window shown since the list was taken, if there is one.
 unsigned long newWindow(const std::vector<unsigned long>& before)
