@@ -2,6 +2,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/SpeechProbability.h"
 #include "test_example_audio.h"
+#include "test_processor_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace
 {
-void set(Orvalis2AudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getParameterTree().getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using processor_support::set;
 
 // With every module off the chain only delays: what remains is the block
 // loop and the analysis/resynthesis that always runs.

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "test_example_audio.h"
+#include "test_processor_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,7 @@ void restore(Orvalis2AudioProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 }
 
-void set(Orvalis2AudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getParameterTree().getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using processor_support::set;
 
 float valueOf(Orvalis2AudioProcessor& processor, const char* id)
 {

@@ -5,6 +5,7 @@
 #include "engine/loudness/PeakCeiling.h"
 #include "plugin/PluginProcessor.h"
 #include "test_example_audio.h"
+#include "test_processor_support.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,7 @@ juce::AudioBuffer<float> square(float amplitude, double frequency, double second
     return signal;
 }
 
-void set(Orvalis2AudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getParameterTree().getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using processor_support::set;
 
 // The whole plug-in at default settings (unless changed) over the signal in
 // host blocks of 512; returns the output.

@@ -2,6 +2,7 @@
 // through a short crossfade, never in a step larger than its own steps.
 
 #include "plugin/PluginProcessor.h"
+#include "test_processor_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
 
-void set(Orvalis2AudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getParameterTree().getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using processor_support::set;
 
 // Every module set to change the sound markedly: hand-set curves with strong
 // settings, so that each switch makes a large difference.
